@@ -16,8 +16,8 @@ build() {  # build <dir> <cmake options...>
 }
 
 build "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir "$root/build/test" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
 build "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DWISPLINE_SANITIZE=ON -DWISPLINE_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" --timeout 600
