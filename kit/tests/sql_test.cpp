@@ -40,8 +40,7 @@ std::vector<std::byte> bytes_of(std::string_view text) {
   return {span.begin(), span.end()};
 }
 
-// Named after the target so that `ctest -R kit_sql` selects these tests.
-class kit_sql : public ::testing::Test {
+class SqlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string templ = (fs::path(::testing::TempDir()) / "kit_sql_XXXXXX").string();
@@ -59,7 +58,7 @@ class kit_sql : public ::testing::Test {
 
 constexpr auto kHeader = "SQLite format 3\0"sv;
 
-TEST_F(kit_sql, KeyedDatabaseHidesHeaderAndNeedsItsKey) {
+TEST_F(SqlTest, KeyedDatabaseHidesHeaderAndNeedsItsKey) {
   const Secret key = secret("correct horse battery staple");
   {
     auto db = take(Database::open(file("k.db"), key));
@@ -96,7 +95,7 @@ TEST_F(kit_sql, KeyedDatabaseHidesHeaderAndNeedsItsKey) {
   }
 }
 
-TEST_F(kit_sql, UnkeyedDatabaseHasPlainHeader) {
+TEST_F(SqlTest, UnkeyedDatabaseHasPlainHeader) {
   {
     auto db = take(Database::open(file("plain.db"), Secret()));
     take(db.exec_script("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
@@ -104,7 +103,7 @@ TEST_F(kit_sql, UnkeyedDatabaseHasPlainHeader) {
   EXPECT_EQ(header_of(file("plain.db")), kHeader);
 }
 
-TEST_F(kit_sql, RawKeyWorksAndDiffersFromPassphrase) {
+TEST_F(SqlTest, RawKeyWorksAndDiffersFromPassphrase) {
   const std::string hex = "2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99";
   {
     auto db = take(Database::open(file("raw.db"), Secret("x'" + hex + "'")));
@@ -129,7 +128,7 @@ TEST_F(kit_sql, RawKeyWorksAndDiffersFromPassphrase) {
   EXPECT_FALSE(db.query_value<int>("SELECT count(*) FROM t"));
 }
 
-TEST_F(kit_sql, RekeyChangesTheKey) {
+TEST_F(SqlTest, RekeyChangesTheKey) {
   {
     auto db = take(Database::open(file("r.db"), secret("old")));
     take(db.exec_script("CREATE TABLE t (x); INSERT INTO t VALUES ('v');"));
@@ -143,7 +142,7 @@ TEST_F(kit_sql, RekeyChangesTheKey) {
   EXPECT_EQ(plain.rekey(secret("k")).error().code(), SQLITE_MISUSE);
 }
 
-TEST_F(kit_sql, ReadOnlyAndMissingFiles) {
+TEST_F(SqlTest, ReadOnlyAndMissingFiles) {
   auto missing = Database::open(file("missing.db"), {.read_only = true});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code(), SQLITE_CANTOPEN);
@@ -158,7 +157,7 @@ TEST_F(kit_sql, ReadOnlyAndMissingFiles) {
   EXPECT_EQ(r.error().code(), SQLITE_READONLY);
 }
 
-TEST_F(kit_sql, FileNamesAreNeverUris) {
+TEST_F(SqlTest, FileNamesAreNeverUris) {
   struct Cwd {
     fs::path old = fs::current_path();
     ~Cwd() { fs::current_path(old); }
@@ -173,7 +172,7 @@ TEST_F(kit_sql, FileNamesAreNeverUris) {
   EXPECT_FALSE(fs::exists(file("u.db")));
 }
 
-TEST_F(kit_sql, EveryTypeRoundTrips) {
+TEST_F(SqlTest, EveryTypeRoundTrips) {
   auto db = take(Database::open(file("types.db")));
   take(db.exec_script("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n);"));
   const std::string text_with_nul("a\0b\0", 4);
@@ -215,7 +214,7 @@ TEST_F(kit_sql, EveryTypeRoundTrips) {
   EXPECT_FALSE(take(st.step()));
 }
 
-TEST_F(kit_sql, IntegerAndBoolBindings) {
+TEST_F(SqlTest, IntegerAndBoolBindings) {
   auto db = take(Database::open(file("ints.db")));
   EXPECT_EQ(take(db.query_value<bool>("SELECT ?1", true)), true);
   EXPECT_EQ(take(db.query_value<std::uint64_t>("SELECT ?1", std::uint64_t{INT64_MAX})), std::uint64_t{INT64_MAX});
@@ -227,7 +226,7 @@ TEST_F(kit_sql, IntegerAndBoolBindings) {
   EXPECT_EQ(take(db.query_value<std::string>("SELECT typeof(?1)", raw)), "blob");
 }
 
-TEST_F(kit_sql, NumberedParametersOutOfOrderAndReused) {
+TEST_F(SqlTest, NumberedParametersOutOfOrderAndReused) {
   auto db = take(Database::open(file("p.db")));
   auto st = take(db.query("SELECT ?2, ?1, ?2 || ?1", "a", "b"));
   EXPECT_EQ(st.parameter_count(), 2);
@@ -246,7 +245,7 @@ TEST_F(kit_sql, NumberedParametersOutOfOrderAndReused) {
   EXPECT_EQ(r.error().message(), "column index out of range");
 }
 
-TEST_F(kit_sql, StatementCacheResetsAndNeverSharesAStatement) {
+TEST_F(SqlTest, StatementCacheResetsAndNeverSharesAStatement) {
   auto db = take(Database::open(file("c.db")));
   take(db.exec_script("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2), (3);"));
   const std::string sql = "SELECT x, ?1 FROM t ORDER BY x";
@@ -290,7 +289,7 @@ TEST_F(kit_sql, StatementCacheResetsAndNeverSharesAStatement) {
   EXPECT_EQ(none.cached_statements(), 0u);
 }
 
-TEST_F(kit_sql, PrepareTakesExactlyOneStatement) {
+TEST_F(SqlTest, PrepareTakesExactlyOneStatement) {
   auto db = take(Database::open(file("one.db")));
   EXPECT_EQ(take(db.query_value<int>("SELECT 1; -- trailing comment\n ; ")), 1);
   auto two = db.prepare("SELECT 1; SELECT 2");
@@ -303,7 +302,7 @@ TEST_F(kit_sql, PrepareTakesExactlyOneStatement) {
   EXPECT_EQ(bad.error().message(), "near \"SELEC\": syntax error");
 }
 
-TEST_F(kit_sql, BusySurfacesAsBusyError) {
+TEST_F(SqlTest, BusySurfacesAsBusyError) {
   auto a = take(Database::open(file("busy.db")));
   take(a.exec_script("CREATE TABLE t (x);"));
   auto b = take(Database::open(file("busy.db"), {.busy_timeout = std::chrono::milliseconds(50)}));
@@ -333,7 +332,7 @@ TEST_F(kit_sql, BusySurfacesAsBusyError) {
   EXPECT_EQ(take(b.query_value<int>("SELECT count(*) FROM t")), 2);
 }
 
-TEST_F(kit_sql, ConstraintViolationReportsCodeAndMessage) {
+TEST_F(SqlTest, ConstraintViolationReportsCodeAndMessage) {
   auto db = take(Database::open(file("cons.db")));
   take(db.exec_script("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT NOT NULL);"));
   take(db.execute("INSERT INTO t VALUES (?1, ?2)", "a", "1"));
@@ -351,7 +350,7 @@ TEST_F(kit_sql, ConstraintViolationReportsCodeAndMessage) {
   EXPECT_EQ(db.changes(), 1);
 }
 
-TEST_F(kit_sql, TransactionGuardRollsBackUnlessCommitted) {
+TEST_F(SqlTest, TransactionGuardRollsBackUnlessCommitted) {
   auto db = take(Database::open(file("tx.db")));
   take(db.exec_script("CREATE TABLE t (x INTEGER PRIMARY KEY);"));
   {
@@ -380,7 +379,7 @@ TEST_F(kit_sql, TransactionGuardRollsBackUnlessCommitted) {
   EXPECT_EQ(take(db.query_value<std::string>("SELECT group_concat(x) FROM t")), "2,4");
 }
 
-TEST_F(kit_sql, BoundTextIsDataNotSql) {
+TEST_F(SqlTest, BoundTextIsDataNotSql) {
   auto db = take(Database::open(file("inj.db")));
   take(db.exec_script("CREATE TABLE t (x TEXT);"));
   const std::string evil = "'); DROP TABLE t; --";
@@ -389,7 +388,7 @@ TEST_F(kit_sql, BoundTextIsDataNotSql) {
   EXPECT_EQ(take(db.query_value<int>("SELECT count(*) FROM sqlite_master WHERE name = 't'")), 1);
 }
 
-TEST_F(kit_sql, ScalarFunction) {
+TEST_F(SqlTest, ScalarFunction) {
   auto db = take(Database::open(file("fn.db")));
   int calls = 0;
   take(db.create_function("reverse_bytes", 1, true, [&calls](Context& ctx, std::span<sqlite3_value* const> args) {
@@ -425,7 +424,7 @@ TEST_F(kit_sql, ScalarFunction) {
   EXPECT_EQ(bad.error().code(), SQLITE_MISUSE);
 }
 
-TEST_F(kit_sql, LinkedLibraryIsSqlcipher46WithModernSql) {
+TEST_F(SqlTest, LinkedLibraryIsSqlcipher46WithModernSql) {
   auto db = take(Database::open(file("modern.db"), secret("k")));
   auto version = take(db.query_value<std::string>("PRAGMA cipher_version"));
   ASSERT_TRUE(version);
@@ -456,7 +455,7 @@ TEST_F(kit_sql, LinkedLibraryIsSqlcipher46WithModernSql) {
             "the quick brown fox");
 }
 
-TEST_F(kit_sql, ClosedAndMovedHandles) {
+TEST_F(SqlTest, ClosedAndMovedHandles) {
   auto db = take(Database::open(file("m.db")));
   take(db.exec_script("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);"));
   auto st = take(db.query("SELECT x FROM t"));
@@ -473,7 +472,7 @@ TEST_F(kit_sql, ClosedAndMovedHandles) {
   moved.close();
 }
 
-TEST_F(kit_sql, ExecScriptRunsEveryStatement) {
+TEST_F(SqlTest, ExecScriptRunsEveryStatement) {
   auto db = take(Database::open(file("s.db")));
   take(db.exec_script("CREATE TABLE a (x); -- comment\nCREATE TABLE b (y);\nINSERT INTO a VALUES (1);\n"
                       "SELECT * FROM a;\nINSERT INTO b SELECT x + 1 FROM a;"));
