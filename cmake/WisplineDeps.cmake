@@ -3,7 +3,7 @@
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Boost 1.81 EXACT REQUIRED COMPONENTS json url stacktrace_backtrace)
+find_package(Boost 1.81.0 EXACT CONFIG REQUIRED COMPONENTS json url stacktrace_backtrace)
 find_package(fmt REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 if(WISPLINE_TESTS)

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "main/entry.h"
+
+int main(int argc, char** argv) { return wispline::main_entry(argc, argv); }
