@@ -32,4 +32,4 @@ function(wispline_test name)
 endfunction()
 
 # Source paths in log records and backtraces are relative to the repository.
-target_compile_options(wispline_options INTERFACE "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+target_compile_options(wispline_options INTERFACE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")

@@ -14,6 +14,7 @@
 
 #include "kit/async/runtime.h"
 #include "kit/backtrace.h"
+#include "kit/log.h"
 #include "main/args.h"
 #include "main/run.h"
 #include "main/vars.h"
@@ -29,13 +30,6 @@ constexpr std::string_view kClosingWarning =
 void write_stderr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
-}
-
-// An unrecoverable internal failure: report it with the stack and abort.
-[[noreturn]] void crash(std::string_view what) {
-  write_stderr(fmt::format("wispline crashed: {}\n\nStack backtrace:\n{}\n", what,
-                           kit::Backtrace::capture().to_string()));
-  std::abort();
 }
 
 // The processors this process may run on, as far as they can be told.
@@ -82,7 +76,7 @@ int main_entry(int argc, char** argv) {
   try {
     runtime.emplace(settings.workers, settings.thread_name);
   } catch (const std::exception& e) {
-    crash(fmt::format("cannot build the async runtime: {}", e.what()));
+    kit::log::crash(fmt::format("cannot build the async runtime: {}", e.what()));
   }
 
   runtime->block_on(run(std::move(vars), *runtime));
