@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "kit/backtrace.h"
+#include "kit/utf8.h"
 
 namespace kit::log {
 
@@ -55,36 +56,6 @@ std::int64_t now_ms() noexcept {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// One step over a non-ASCII byte sequence: a whole valid UTF-8 character, or
-// the longest start of one that is cut short (which becomes one U+FFFD), at
-// least one byte.
-struct Utf8Step {
-  bool valid;
-  std::size_t length;
-};
-
-Utf8Step utf8_step(const unsigned char* p, std::size_t n) noexcept {
-  auto follows = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return k < n && p[k] >= lo && p[k] <= hi;
-  };
-  const unsigned char lead = p[0];
-  if (lead >= 0xC2 && lead <= 0xDF) return follows(1) ? Utf8Step{true, 2} : Utf8Step{false, 1};
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
-    if (!follows(1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF)) return {false, 1};
-    if (!follows(2)) return {false, 2};
-    return {true, 3};
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    // No overlong forms (F0 80..8F) and nothing above U+10FFFF (F4 90..BF).
-    if (!follows(1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF)) return {false, 1};
-    if (!follows(2)) return {false, 2};
-    if (!follows(3)) return {false, 3};
-    return {true, 4};
-  }
-  return {false, 1};
-}
-
 void append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -99,13 +70,13 @@ void append_string(std::string& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      Utf8Step step = utf8_step(bytes + i, n - i);
-      if (step.valid) {
+      const utf8::Decoded step = utf8::decode(text, i);
+      if (step.code_point != utf8::kInvalid) {
         i += step.length;
         continue;
       }
       out.append(text.data() + plain, i - plain);
-      out += "\xEF\xBF\xBD";
+      out += utf8::kReplacement;
       i += step.length;
       plain = i;
       continue;

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "core/util/utf8.h"
+#include "kit/utf8.h"
 #include "setup/cli.h"
 
 namespace wispline {
 
-namespace utf8 = core::util::utf8;
+namespace utf8 = kit::utf8;
 
 std::string ArgError::text() const {
   switch (kind) {

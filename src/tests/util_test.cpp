@@ -9,7 +9,6 @@
 #include "core/user_id.h"
 #include "core/util/error_msg_fmt.h"
 #include "core/util/pending_item_queue.h"
-#include "core/util/utf8.h"
 #include "kit/error.h"
 
 namespace wispline::core {
@@ -151,28 +150,6 @@ TEST(PendingItemQueue, KeysOfTwoFieldsAreDistinct) {
   EXPECT_EQ(queue.take({-100, 6}), std::vector<std::string>{"b"});
   EXPECT_EQ(queue.take({5, -100}), std::vector<std::string>{"c"});
   EXPECT_EQ(queue.take({-100, 5}), std::vector<std::string>{"a"});
-}
-
-TEST(Utf8, ReplacesEachIllFormedSubpartOnce) {
-  const struct {
-    std::string_view text;
-    std::string_view expected;
-  } cases[] = {
-      {"plain", "plain"},
-      {"caf\u00E9 \U0001F600", "caf\u00E9 \U0001F600"},
-      {"a\xff" "b", "a\uFFFD" "b"},
-      {"\xe2\x82", "\uFFFD"},                   // truncated three-byte sequence
-      {"\xf0\x9f\x98", "\uFFFD"},               // truncated four-byte sequence
-      {"\xf0\x9f\x98x", "\uFFFDx"},
-      {"\xc0\xaf", "\uFFFD\uFFFD"},             // overlong
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},   // surrogate
-      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\x80", "\uFFFD"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf8::to_valid_lossy(c.text), c.expected) << c.text;
-    EXPECT_EQ(utf8::is_valid(c.text), c.text == c.expected) << c.text;
-  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "core/util/error_msg_fmt.h"
 
-#include "core/util/utf8.h"
+#include "kit/utf8.h"
 
 namespace wispline::core::util {
 
@@ -20,7 +20,7 @@ std::string ErrorMsgFmt::to_string() const {
     if (line.empty()) {
       out += '\n';
     } else {
-      fmt::format_to(std::back_inserter(out), "!1 {}!\n", utf8::trim_white_space(line));
+      fmt::format_to(std::back_inserter(out), "!1 {}!\n", kit::utf8::trim_white_space(line));
     }
   }
   return out;

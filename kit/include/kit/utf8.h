@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace wispline::core::util::utf8 {
+namespace kit::utf8 {
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -107,4 +107,4 @@ constexpr std::string_view trim_white_space(std::string_view text) noexcept {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace wispline::core::util::utf8
+}  // namespace kit::utf8
