@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/util/output.h"
 #include "kit/async/runtime.h"
 #include "kit/backtrace.h"
 #include "kit/log.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr std::string_view kClosingWarning =
     "\n\n[WARNING]: If bridge terminates due to an unforeseen error and there are any\n"
     "        buffered messages, they will be lost!\n";
-
-void write_stderr(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
 
 // The processors this process may run on, as far as they can be told.
 std::optional<unsigned> available_processors() {
@@ -81,7 +77,7 @@ int main_entry(int argc, char** argv) {
 
   runtime->block_on(run(std::move(vars), *runtime));
 
-  write_stderr(kClosingWarning);
+  core::util::write_all(STDERR_FILENO, kClosingWarning);
   runtime->shutdown();
   return 1;
 }

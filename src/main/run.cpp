@@ -6,6 +6,7 @@
 
 #include "core/unbuilt.h"
 #include "core/util/dirs.h"
+#include "core/util/output.h"
 #include "kit/log.h"
 #include "main/logger.h"
 #include "setup/wizard.h"
@@ -16,20 +17,12 @@ namespace {
 
 constexpr const char* kFileStoreDir = "fs/";
 
-void write_stderr(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Every fatal end of the start: the log record, then standard error.
 void report_fatal(const kit::Error& error) {
   std::string debug = error.debug();
   KIT_LOG_ERROR_T("wispline", "CRITICAL FAILURE", {"error", kit::log::DebugText{debug}});
   kit::log::flush();
-  write_stderr("[ERROR]: " + debug + "\n");
+  core::util::write_all(STDERR_FILENO, "[ERROR]: " + debug + "\n");
 }
 
 // The file store directory is emptied at every start; the store's own task

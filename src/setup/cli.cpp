@@ -8,23 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/util/output.h"
+
 namespace wispline::setup {
-namespace {
-
-// Writes everything before the process ends, also into a pipe; what cannot
-// be written (a closed pipe) is given up on.
-void write_all(int fd, std::string_view text) {
-  std::fflush(nullptr);
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
-
 std::string usage_text() {
   std::string out =
       "USAGE\n"
@@ -63,17 +49,17 @@ std::string wrong_usage_text(const ArgError& error) {
 }
 
 void usage() {
-  write_all(STDOUT_FILENO, usage_text());
+  core::util::write_all(STDOUT_FILENO, usage_text());
   std::exit(0);
 }
 
 void version() {
-  write_all(STDOUT_FILENO, version_text());
+  core::util::write_all(STDOUT_FILENO, version_text());
   std::exit(0);
 }
 
 void wrong_usage(const ArgError& error) {
-  write_all(STDERR_FILENO, wrong_usage_text(error));
+  core::util::write_all(STDERR_FILENO, wrong_usage_text(error));
   std::exit(1);
 }
 
