@@ -35,7 +35,8 @@ inline std::string base64_noise(std::size_t bytes, std::uint32_t seed) {
 
 inline std::string preferences_json() {
   return R"({"timedMessages":{"allow":"yes","ttl":86400},"fullDelete":{"allow":"no"},"reactions":{"allow":"yes"},)"
-         R"("voice":{"allow":"yes"},"calls":{"allow":"yes"}})";
+         R"("voice":{"allow":"yes"},"files":{"allow":"always"},"calls":{"allow":"yes"},"sessions":{"allow":"no"},)"
+         R"("commands":[]})";
 }
 
 // A profile; `image` (a data URI, or empty for none) is written as given.
@@ -51,7 +52,7 @@ inline std::string profile_json(int id, std::string_view name, std::string_view 
 
 inline std::string merged_preferences_json() {
   std::string out = "{";
-  const std::string_view names[] = {"timedMessages", "fullDelete", "reactions", "voice", "calls"};
+  const std::string_view names[] = {"timedMessages", "fullDelete", "reactions", "voice", "files", "calls", "sessions"};
   for (std::size_t i = 0; i < std::size(names); ++i) {
     if (i > 0) out += ',';
     fmt::format_to(std::back_inserter(out),

@@ -476,7 +476,7 @@ void flush() noexcept {
   }
 }
 
-void install(int fd, Level limit, std::source_location where) {
+void install(int fd, Level limit, CallSite where) {
   if (g_installed.exchange(true)) {
     crash("failed to initialize the logger: a logger is already installed", where);
   }
@@ -507,10 +507,10 @@ void install_crash_handlers() {
   });
 }
 
-void crash(std::string_view report, std::source_location where) noexcept {
+void crash(std::string_view report, CallSite where) noexcept {
   const Claim claim = claim_crash();
   try {
-    std::string text = fmt::format("panicked at '{}', {}:{}", report, where.file_name(), where.line());
+    std::string text = fmt::format("panicked at '{}', {}:{}", report, where.file, where.line);
     std::string thread = thread_name();
     std::string backtrace = Backtrace::capture().to_string();
     if (claim == Claim::kFirst) write_crash_record(text, thread, backtrace);

@@ -47,7 +47,6 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -124,11 +123,21 @@ inline bool enabled(Level level) noexcept {
 void write(Level level, std::string_view target, std::string_view message, const Location& location,
            std::initializer_list<Field> fields) noexcept;
 
+// The file and line of a call, taken where the call is written. (The
+// compilers' builtins serve where std::source_location is not available.)
+struct CallSite {
+  const char* file;
+  unsigned line;
+  static constexpr CallSite here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) noexcept {
+    return {file, line};
+  }
+};
+
 // Installs the process-wide logger writing to `fd` (which it keeps open for
 // the rest of the process) with level limit `limit`, starts the writer thread,
 // installs the crash handlers and flushes the queue at exit. A second
 // installation is a crash: "failed to initialize the logger: " and the reason.
-void install(int fd, Level limit, std::source_location where = std::source_location::current());
+void install(int fd, Level limit, CallSite where = CallSite::here());
 
 // Waits until every line queued before the call is written. Returns at once
 // when no logger is installed.
@@ -142,7 +151,7 @@ void install_crash_handlers();
 // '{report}', {file}:{line}" and the backtrace on standard error, the crash
 // record in the log when one is installed, then std::abort().
 [[noreturn]] void crash(std::string_view report,
-                        std::source_location where = std::source_location::current()) noexcept;
+                        CallSite where = CallSite::here()) noexcept;
 
 }  // namespace kit::log
 

@@ -109,6 +109,11 @@ void print(Printer& p, const T& value) {
     p.close();
   } else if constexpr (is_shared_record<T>::value) {
     print(p, *value);
+  } else if constexpr (std::is_same_v<T, Undocumented>) {
+    p.open("Undocumented", Shape::Tuple);
+    p.entry();
+    json::write_debug(p, value.value);
+    p.close();
   } else if constexpr (Enum<T>) {
     for (const auto& c : EnumInfo<T>::kCases) {
       if (c.value == value) p.out() += c.name;
@@ -119,10 +124,7 @@ void print(Printer& p, const T& value) {
           using A = std::remove_cvref_t<decltype(alt)>;
           const std::size_t index = value.value.index();
           if constexpr (std::is_same_v<A, Undocumented>) {
-            p.open("Undocumented", Shape::Tuple);
-            p.entry();
-            json::write_debug(p, alt.value);
-            p.close();
+            print(p, alt);
           } else if constexpr (std::is_same_v<A, Unit>) {
             p.out() += T::kCases[index].name;
           } else if constexpr (is_shared_record<A>::value) {
