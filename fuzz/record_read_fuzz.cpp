@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a reply envelope and as a connection plan, the
 // deepest union of the records (plans within plans, contacts, connections).
 // Nothing may crash; a union reading never fails; every value read prints in
-// both layouts; a profile that reads writes back to text that reads to an
-// equal profile.
+// both layouts; a profile that reads writes back to text that reads again,
+// and stays the same from the first round on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,17 @@ void fail(const char* what) {
   std::abort();
 }
 
+api::Profile round_trip(const api::Profile& profile) {
+  std::string written;
+  if (profile.serialize(written)) fail("a profile that was read failed to write");
+  auto again = kit::json::parse(written);
+  if (!again.ok()) fail("a written profile does not parse");
+  api::Profile reread;
+  kit::record::ReadError error;
+  if (!kit::record::read(*again, reread, error)) fail("a written profile does not read");
+  return reread;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)kit::record::debug(plan);
   (void)kit::record::debug(plan, Layout::Pretty);
 
+  // A profile writes to text that reads again. One pass may change it: a
+  // kind that fell back because of a repeated key is written as its kept
+  // value, which has the key once and may then read as the kind. From then
+  // on, writing and reading change nothing.
   api::Profile profile;
   if (kit::record::read(tree, profile, error)) {
-    std::string written;
-    if (profile.serialize(written)) fail("a profile that was read failed to write");
-    auto again = kit::json::parse(written);
-    if (!again.ok()) fail("a written profile does not parse");
-    api::Profile reread;
-    if (!kit::record::read(*again, reread, error)) fail("a written profile does not read");
-    if (kit::record::debug(reread) != kit::record::debug(profile)) fail("a profile changed on its way round");
+    api::Profile once = round_trip(profile);
+    api::Profile twice = round_trip(once);
+    if (kit::record::debug(twice) != kit::record::debug(once)) fail("a written profile changed on its way round");
   }
   return 0;
 }
