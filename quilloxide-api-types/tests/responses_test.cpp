@@ -126,5 +126,58 @@ TEST(Responses, ProfileUpdateSummaryCounts) {
             "Result: UserProfileNoChange(UserProfileNoChangeResponse");
 }
 
+// Which reply kind a reply reads as, or "Undocumented" when the envelope kept it whole.
+template <class Payload>
+std::string kind_of(const std::string& text) {
+  const std::string got = outcome<Payload>(text);
+  if (got.starts_with("Undocumented: ")) return "Undocumented";
+  return got.substr(0, got.find('('));
+}
+
+TEST(Responses, KindsPresenceAndDefaults) {
+  const std::string user = R"("user": )" + kUser;
+  const struct {
+    std::string text;
+    std::string kind;
+    std::string shows;  // a piece of the debug text, when it reads
+  } connect[] = {
+      {R"({"result": {"type": "sentConfirmation", )" + user + R"(, "connection": {"pccConnId": 1}}})",
+       "Result: SentConfirmation", "custom_user_profile: None"},
+      {R"({"result": {"type": "sentInvitation", )" + user + R"(, "connection": {}, "customUserProfile": null}})",
+       "Result: SentInvitation", "custom_user_profile: None"},
+      {R"({"result": {"type": 3, )" + user + R"(, "connection": {}}})", "Undocumented", ""},
+      {R"({"result": {"type": 1, )" + user + R"(}})", "Undocumented", ""},  // no "contact"
+      {R"({"result": {"type": "sentConfirmation", )" + user + ", " + user + R"(, "connection": {}}})",
+       "Undocumented", ""},
+  };
+  for (const auto& c : connect) {
+    EXPECT_EQ(kind_of<ConnectResponse>(c.text), c.kind) << c.text;
+    if (!c.shows.empty()) {
+      EXPECT_NE(outcome<ConnectResponse>(c.text).find(c.shows), std::string::npos) << c.text;
+    }
+  }
+
+  const std::string item = R"({"chatInfo": {}, "chatItem": {}})";
+  const struct {
+    std::string members;
+    std::string result;
+  } deleted[] = {
+      {R"("chatItemDeletions": [])", "by_user: false, timed: false"},
+      {R"("chatItemDeletions": [], "byUser": true)", "by_user: true, timed: false"},
+      {R"("chatItemDeletions": [], "byUser": null)", "Undocumented"},
+      {R"("chatItemDeletions": [{"deletedChatItem": )" + item + R"(, "toChatItem": null}])", "to_chat_item: None"},
+      {R"("chatItemDeletions": [{"toChatItem": )" + item + "}]", "Undocumented"},
+  };
+  for (const auto& c : deleted) {
+    const std::string text = R"({"result": {"type": "chatItemsDeleted", )" + user + ", " + c.members + "}}";
+    const std::string got = outcome<ApiDeleteChatItemResponse>(text);
+    if (c.result == "Undocumented") {
+      EXPECT_TRUE(got.starts_with("Undocumented: ")) << text << "\n" << got;
+    } else {
+      EXPECT_NE(got.find(c.result), std::string::npos) << text << "\n" << got;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quilloxide::api_types

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -172,6 +173,207 @@ struct UserProfileNoChangeResponse {
   }
 };
 
+// Members whose records are not readable yet are kept as raw JSON: nothing of
+// the reply is lost, and the typed members around them read as usual.
+using PendingContactConnectionJson = kit::json::Value;  // read as raw JSON until PendingContactConnection exists
+using GroupInfoJson = kit::json::Value;                 // read as raw JSON until GroupInfo exists
+using AChatItemJson = kit::json::Value;                 // read as raw JSON until AChatItem exists
+using RcvFileTransferJson = kit::json::Value;           // read as raw JSON until RcvFileTransfer exists
+
+// Sent a request to connect: through an invitation (confirmation) or a contact address.
+struct SentConnectionResponse {
+  User user;
+  PendingContactConnectionJson connection;
+  std::optional<Profile> custom_user_profile;
+  kit::json::Value undocumented;
+
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &SentConnectionResponse::user),
+                      field("connection", "connection", &SentConnectionResponse::connection),
+                      field("custom_user_profile", "customUserProfile", &SentConnectionResponse::custom_user_profile)};
+  }
+};
+
+struct SentConfirmationResponse : SentConnectionResponse {
+  static constexpr std::string_view kName = "SentConfirmationResponse";
+};
+
+struct SentInvitationResponse : SentConnectionResponse {
+  static constexpr std::string_view kName = "SentInvitationResponse";
+};
+
+struct ContactAlreadyExistsResponse {
+  User user;
+  Contact contact;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ContactAlreadyExistsResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &ContactAlreadyExistsResponse::user),
+                      field("contact", "contact", &ContactAlreadyExistsResponse::contact)};
+  }
+};
+
+struct RcvFileCancelledResponse {
+  User user;
+  std::optional<AChatItemJson> chat_item;
+  RcvFileTransferJson rcv_file_transfer;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "RcvFileCancelledResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &RcvFileCancelledResponse::user),
+                      field("chat_item", "chatItem_", &RcvFileCancelledResponse::chat_item),
+                      field("rcv_file_transfer", "rcvFileTransfer", &RcvFileCancelledResponse::rcv_file_transfer)};
+  }
+};
+
+// A user and one chat item: a received file accepted, an item updated or left unchanged.
+struct UserChatItemResponse {
+  User user;
+  AChatItemJson chat_item;
+  kit::json::Value undocumented;
+
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &UserChatItemResponse::user),
+                      field("chat_item", "chatItem", &UserChatItemResponse::chat_item)};
+  }
+};
+
+struct RcvFileAcceptedResponse : UserChatItemResponse {
+  static constexpr std::string_view kName = "RcvFileAcceptedResponse";
+};
+
+struct ChatItemUpdatedResponse : UserChatItemResponse {
+  static constexpr std::string_view kName = "ChatItemUpdatedResponse";
+};
+
+struct ChatItemNotChangedResponse : UserChatItemResponse {
+  static constexpr std::string_view kName = "ChatItemNotChangedResponse";
+};
+
+struct RcvFileAcceptedSndCancelledResponse {
+  User user;
+  RcvFileTransferJson rcv_file_transfer;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "RcvFileAcceptedSndCancelledResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &RcvFileAcceptedSndCancelledResponse::user),
+                      field("rcv_file_transfer", "rcvFileTransfer",
+                            &RcvFileAcceptedSndCancelledResponse::rcv_file_transfer)};
+  }
+};
+
+struct ContactDeletedResponse {
+  User user;
+  Contact contact;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ContactDeletedResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &ContactDeletedResponse::user),
+                      field("contact", "contact", &ContactDeletedResponse::contact)};
+  }
+};
+
+struct ContactConnectionDeletedResponse {
+  User user;
+  PendingContactConnectionJson connection;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ContactConnectionDeletedResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &ContactConnectionDeletedResponse::user),
+                      field("connection", "connection", &ContactConnectionDeletedResponse::connection)};
+  }
+};
+
+// A user and one group: the group deleted, or left.
+struct UserGroupResponse {
+  User user;
+  GroupInfoJson group_info;
+  kit::json::Value undocumented;
+
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &UserGroupResponse::user),
+                      field("group_info", "groupInfo", &UserGroupResponse::group_info)};
+  }
+};
+
+struct GroupDeletedUserResponse : UserGroupResponse {
+  static constexpr std::string_view kName = "GroupDeletedUserResponse";
+};
+
+struct LeftMemberUserResponse : UserGroupResponse {
+  static constexpr std::string_view kName = "LeftMemberUserResponse";
+};
+
+struct GroupsListResponse {
+  User user;
+  std::vector<GroupInfoJson> groups;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "GroupsListResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &GroupsListResponse::user),
+                      field("groups", "groups", &GroupsListResponse::groups)};
+  }
+};
+
+struct NewChatItemsResponse {
+  User user;
+  std::vector<AChatItemJson> chat_items;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "NewChatItemsResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &NewChatItemsResponse::user),
+                      field("chat_items", "chatItems", &NewChatItemsResponse::chat_items)};
+  }
+};
+
+struct ChatItemDeletion {
+  AChatItemJson deleted_chat_item;
+  std::optional<AChatItemJson> to_chat_item;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ChatItemDeletion";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("deleted_chat_item", "deletedChatItem", &ChatItemDeletion::deleted_chat_item),
+                      field("to_chat_item", "toChatItem", &ChatItemDeletion::to_chat_item)};
+  }
+};
+
+struct ChatItemsDeletedResponse {
+  User user;
+  std::vector<ChatItemDeletion> chat_item_deletions;
+  bool by_user = false;
+  bool timed = false;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ChatItemsDeletedResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    using kit::record::kDefault;
+    return std::tuple{field("user", "user", &ChatItemsDeletedResponse::user),
+                      field("chat_item_deletions", "chatItemDeletions", &ChatItemsDeletedResponse::chat_item_deletions),
+                      field("by_user", "byUser", &ChatItemsDeletedResponse::by_user, kDefault),
+                      field("timed", "timed", &ChatItemsDeletedResponse::timed, kDefault)};
+  }
+};
+
 // ---- response types: the reply kinds each command accepts ------------------------
 
 template <class T>
@@ -218,6 +420,63 @@ struct ApiUpdateProfileResponse {
   static constexpr std::string_view kName = "ApiUpdateProfileResponse";
   static constexpr std::array<kit::record::CaseName, 2> kCases{
       {{"UserProfileUpdated", "userProfileUpdated"}, {"UserProfileNoChange", "userProfileNoChange"}}};
+};
+
+struct ConnectResponse {
+  std::variant<Shared<SentConfirmationResponse>, Shared<ContactAlreadyExistsResponse>, Shared<SentInvitationResponse>>
+      value;
+  static constexpr std::string_view kName = "ConnectResponse";
+  static constexpr std::array<kit::record::CaseName, 3> kCases{{{"SentConfirmation", "sentConfirmation"},
+                                                                {"ContactAlreadyExists", "contactAlreadyExists"},
+                                                                {"SentInvitation", "sentInvitation"}}};
+};
+
+struct ReceiveFileResponse {
+  std::variant<Shared<RcvFileAcceptedResponse>, Shared<RcvFileAcceptedSndCancelledResponse>> value;
+  static constexpr std::string_view kName = "ReceiveFileResponse";
+  static constexpr std::array<kit::record::CaseName, 2> kCases{
+      {{"RcvFileAccepted", "rcvFileAccepted"}, {"RcvFileAcceptedSndCancelled", "rcvFileAcceptedSndCancelled"}}};
+};
+
+struct ApiDeleteChatResponse {
+  std::variant<Shared<ContactDeletedResponse>, Shared<ContactConnectionDeletedResponse>,
+               Shared<GroupDeletedUserResponse>>
+      value;
+  static constexpr std::string_view kName = "ApiDeleteChatResponse";
+  static constexpr std::array<kit::record::CaseName, 3> kCases{{{"ContactDeleted", "contactDeleted"},
+                                                                {"ContactConnectionDeleted", "contactConnectionDeleted"},
+                                                                {"GroupDeletedUser", "groupDeletedUser"}}};
+};
+
+struct ApiLeaveGroupResponse {
+  std::variant<Shared<LeftMemberUserResponse>> value;
+  static constexpr std::string_view kName = "ApiLeaveGroupResponse";
+  static constexpr std::array<kit::record::CaseName, 1> kCases{{{"LeftMemberUser", "leftMemberUser"}}};
+};
+
+struct ApiListGroupsResponse {
+  std::variant<Shared<GroupsListResponse>> value;
+  static constexpr std::string_view kName = "ApiListGroupsResponse";
+  static constexpr std::array<kit::record::CaseName, 1> kCases{{{"GroupsList", "groupsList"}}};
+};
+
+struct ApiSendMessagesResponse {
+  std::variant<Shared<NewChatItemsResponse>> value;
+  static constexpr std::string_view kName = "ApiSendMessagesResponse";
+  static constexpr std::array<kit::record::CaseName, 1> kCases{{{"NewChatItems", "newChatItems"}}};
+};
+
+struct ApiDeleteChatItemResponse {
+  std::variant<Shared<ChatItemsDeletedResponse>> value;
+  static constexpr std::string_view kName = "ApiDeleteChatItemResponse";
+  static constexpr std::array<kit::record::CaseName, 1> kCases{{{"ChatItemsDeleted", "chatItemsDeleted"}}};
+};
+
+struct ApiUpdateChatItemResponse {
+  std::variant<Shared<ChatItemUpdatedResponse>, Shared<ChatItemNotChangedResponse>> value;
+  static constexpr std::string_view kName = "ApiUpdateChatItemResponse";
+  static constexpr std::array<kit::record::CaseName, 2> kCases{
+      {{"ChatItemUpdated", "chatItemUpdated"}, {"ChatItemNotChanged", "chatItemNotChanged"}}};
 };
 
 }  // namespace quilloxide::api_types
