@@ -25,6 +25,19 @@ const std::string& contacts_list() {
   return text;
 }
 
+// The reply to sending 20 messages: the user and 20 chat items with their chats.
+const std::string& new_chat_items() {
+  static const std::string text = [] {
+    std::string out = R"({"result":{"type":"newChatItems","user":)" + bench::user_json() + R"(,"chatItems":[)";
+    for (int i = 0; i < 20; ++i) {
+      if (i > 0) out += ',';
+      out += bench::chat_item_json(i);
+    }
+    return out + "]}}";
+  }();
+  return text;
+}
+
 // A profile update whose new profile carries a 1 MB data-URI picture.
 const std::string& profile_image() {
   static const std::string text = [] {
@@ -65,6 +78,8 @@ void BM_TypedRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+BENCHMARK(BM_RawParse<new_chat_items>)->Name("reply/new_chat_items/raw_parse_reference");
+BENCHMARK(BM_TypedRead<api::ApiSendMessagesResponse, new_chat_items>)->Name("reply/new_chat_items/typed_read");
 BENCHMARK(BM_RawParse<contacts_list>)->Name("reply/contacts_list/raw_parse_reference");
 BENCHMARK(BM_TypedRead<api::ApiListContactsResponse, contacts_list>)->Name("reply/contacts_list/typed_read");
 BENCHMARK(BM_RawParse<profile_image>)->Name("reply/profile_image/raw_parse_reference");

@@ -175,25 +175,35 @@ std::string float_json(double value) {
 
 namespace {
 
-json::Object sorted_members(const std::vector<const json::Member*>& members) {
-  // Stable sort by key, then keep the last of each run of equal keys.
-  std::vector<const json::Member*> order(members);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const json::Member* a, const json::Member* b) { return a->key < b->key; });
-  json::Object out;
-  out.reserve(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + 1 < order.size() && order[i + 1]->key == order[i]->key) continue;
-    out.push_back(json::Member{order[i]->key, canonical(order[i]->value)});
-  }
-  return out;
-}
+bool key_less(const json::Member& a, const json::Member& b) { return a.key < b.key; }
 
-bool is_canonical_object(const json::Object& object) {
-  for (std::size_t i = 1; i < object.size(); ++i) {
-    if (!(object[i - 1].key < object[i].key)) return false;
+// Orders members by key, keeping their order among equal keys, then keeps
+// the last of each run of equal keys.
+void order_and_deduplicate(json::Object& members) {
+  if (std::is_sorted(members.begin(), members.end(), key_less)) {
+    bool unique = true;
+    for (std::size_t i = 1; i < members.size() && unique; ++i) unique = members[i - 1].key != members[i].key;
+    if (unique) return;
   }
-  return true;
+  if (members.size() <= 32) {
+    // Small objects, the common case: a stable insertion sort, no buffer.
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!key_less(members[i], members[i - 1])) continue;
+      json::Member moving = std::move(members[i]);
+      std::size_t j = i;
+      for (; j > 0 && key_less(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+      members[j] = std::move(moving);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), key_less);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.resize(kept);
 }
 
 }  // namespace
@@ -206,23 +216,21 @@ json::Value canonical(const json::Value& value) {
     return out;
   }
   if (value.is_object()) {
-    const json::Object& object = value.as_object();
-    if (is_canonical_object(object)) {
-      json::Object out;
-      out.reserve(object.size());
-      for (const auto& member : object) out.push_back(json::Member{member.key, canonical(member.value)});
-      return out;
-    }
-    std::vector<const json::Member*> members;
-    members.reserve(object.size());
-    for (const auto& member : object) members.push_back(&member);
-    return sorted_members(members);
+    json::Object out;
+    out.reserve(value.as_object().size());
+    for (const auto& member : value.as_object()) out.push_back(json::Member{member.key, canonical(member.value)});
+    order_and_deduplicate(out);
+    return out;
   }
   return value;
 }
 
 json::Value undocumented_from(const std::vector<const json::Member*>& members) {
-  return sorted_members(members);
+  json::Object out;
+  out.reserve(members.size());
+  for (const json::Member* member : members) out.push_back(json::Member{member->key, canonical(member->value)});
+  order_and_deduplicate(out);
+  return out;
 }
 
 namespace {
