@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <span>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -175,35 +177,44 @@ std::string float_json(double value) {
 
 namespace {
 
-bool key_less(const json::Member& a, const json::Member& b) { return a.key < b.key; }
-
-// Orders members by key, keeping their order among equal keys, then keeps
-// the last of each run of equal keys.
-void order_and_deduplicate(json::Object& members) {
-  if (std::is_sorted(members.begin(), members.end(), key_less)) {
-    bool unique = true;
-    for (std::size_t i = 1; i < members.size() && unique; ++i) unique = members[i - 1].key != members[i].key;
-    if (unique) return;
-  }
+// The object of `members` in key order, a repeated key keeping its last value,
+// every value canonical. The pointers are sorted in place, stably (insertion
+// sort for the small objects that are the rule), and each member is copied
+// once, straight into its place.
+json::Object ordered_copy(std::span<const json::Member*> members) {
+  const auto before = [](const json::Member* a, const json::Member* b) { return a->key < b->key; };
   if (members.size() <= 32) {
-    // Small objects, the common case: a stable insertion sort, no buffer.
     for (std::size_t i = 1; i < members.size(); ++i) {
-      if (!key_less(members[i], members[i - 1])) continue;
-      json::Member moving = std::move(members[i]);
+      const json::Member* moving = members[i];
       std::size_t j = i;
-      for (; j > 0 && key_less(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
-      members[j] = std::move(moving);
+      for (; j > 0 && before(moving, members[j - 1]); --j) members[j] = members[j - 1];
+      members[j] = moving;
     }
   } else {
-    std::stable_sort(members.begin(), members.end(), key_less);
+    std::stable_sort(members.begin(), members.end(), before);
   }
-  std::size_t kept = 0;
+  json::Object out;
+  out.reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
-    if (kept != i) members[kept] = std::move(members[i]);
-    ++kept;
+    if (i + 1 < members.size() && members[i + 1]->key == members[i]->key) continue;
+    out.push_back(json::Member{members[i]->key, canonical(members[i]->value)});
   }
-  members.resize(kept);
+  return out;
+}
+
+// ordered_copy over the `n` members that `at(i)` points to, with the pointers
+// on the stack for small objects.
+template <class At>
+json::Object with_pointers(std::size_t n, At at) {
+  constexpr std::size_t kSmall = 32;
+  if (n <= kSmall) {
+    std::array<const json::Member*, kSmall> local;
+    for (std::size_t i = 0; i < n; ++i) local[i] = at(i);
+    return ordered_copy(std::span(local.data(), n));
+  }
+  std::vector<const json::Member*> many(n);
+  for (std::size_t i = 0; i < n; ++i) many[i] = at(i);
+  return ordered_copy(std::span(many));
 }
 
 }  // namespace
@@ -216,21 +227,14 @@ json::Value canonical(const json::Value& value) {
     return out;
   }
   if (value.is_object()) {
-    json::Object out;
-    out.reserve(value.as_object().size());
-    for (const auto& member : value.as_object()) out.push_back(json::Member{member.key, canonical(member.value)});
-    order_and_deduplicate(out);
-    return out;
+    const json::Object& object = value.as_object();
+    return with_pointers(object.size(), [&](std::size_t i) { return &object[i]; });
   }
   return value;
 }
 
 json::Value undocumented_from(const std::vector<const json::Member*>& members) {
-  json::Object out;
-  out.reserve(members.size());
-  for (const json::Member* member : members) out.push_back(json::Member{member->key, canonical(member->value)});
-  order_and_deduplicate(out);
-  return out;
+  return with_pointers(members.size(), [&](std::size_t i) { return members[i]; });
 }
 
 namespace {
