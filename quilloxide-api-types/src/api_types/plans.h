@@ -19,20 +19,46 @@
 
 namespace quilloxide::api_types {
 
+// The kind of a plan whose link can be used, with what its owner published.
+struct ContactLinkOk {
+  std::optional<ContactShortLinkData> contact_s_link_data;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "Ok";
+  static constexpr auto fields() {
+    return std::tuple{
+        kit::record::field("contact_s_link_data", "contactSLinkData_", &ContactLinkOk::contact_s_link_data)};
+  }
+  friend bool operator==(const ContactLinkOk&, const ContactLinkOk&) = default;
+};
+
+// The members of the plan kinds that name one contact; each kind derives its
+// own type from it, so the kinds stay apart.
+struct WithContact {
+  Contact contact;
+  kit::json::Value undocumented;
+
+  static constexpr auto fields() {
+    return std::tuple{kit::record::field("contact", "contact", &WithContact::contact)};
+  }
+  friend bool operator==(const WithContact&, const WithContact&) = default;
+};
+
+// The members of the group link plan kinds that name one group.
+struct WithGroupInfo {
+  kit::json::Value group_info;  // read as raw JSON until GroupInfo exists
+  kit::json::Value undocumented;
+
+  static constexpr auto fields() {
+    return std::tuple{kit::record::field("group_info", "groupInfo", &WithGroupInfo::group_info)};
+  }
+  friend bool operator==(const WithGroupInfo&, const WithGroupInfo&) = default;
+};
+
 // What a one-time invitation link is to the user.
 struct InvitationLinkPlan {
   // The link can be used; the data its owner published with a short link.
-  struct Ok {
-    std::optional<ContactShortLinkData> contact_s_link_data;
-    kit::json::Value undocumented;
-
-    static constexpr std::string_view kName = "Ok";
-    static constexpr auto fields() {
-      return std::tuple{
-          kit::record::field("contact_s_link_data", "contactSLinkData_", &Ok::contact_s_link_data)};
-    }
-    friend bool operator==(const Ok&, const Ok&) = default;
-  };
+  using Ok = ContactLinkOk;
 
   // A connection through the link is under way, with its contact if any.
   struct Connecting {
@@ -47,15 +73,8 @@ struct InvitationLinkPlan {
   };
 
   // The link leads to a contact the user already has.
-  struct Known {
-    Contact contact;
-    kit::json::Value undocumented;
-
+  struct Known : WithContact {
     static constexpr std::string_view kName = "Known";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("contact", "contact", &Known::contact)};
-    }
-    friend bool operator==(const Known&, const Known&) = default;
   };
 
   std::variant<Ok, kit::record::Unit, Connecting, Known, kit::record::Undocumented> value;
@@ -75,51 +94,20 @@ struct InvitationLinkPlan {
 
 // What a contact address is to the user.
 struct ContactAddressPlan {
-  struct Ok {
-    std::optional<ContactShortLinkData> contact_s_link_data;
-    kit::json::Value undocumented;
-
-    static constexpr std::string_view kName = "Ok";
-    static constexpr auto fields() {
-      return std::tuple{
-          kit::record::field("contact_s_link_data", "contactSLinkData_", &Ok::contact_s_link_data)};
-    }
-    friend bool operator==(const Ok&, const Ok&) = default;
-  };
+  using Ok = ContactLinkOk;
 
   // A connection through the address is under way with this contact.
-  struct ConnectingProhibit {
-    Contact contact;
-    kit::json::Value undocumented;
-
+  struct ConnectingProhibit : WithContact {
     static constexpr std::string_view kName = "ConnectingProhibit";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("contact", "contact", &ConnectingProhibit::contact)};
-    }
-    friend bool operator==(const ConnectingProhibit&, const ConnectingProhibit&) = default;
   };
 
-  struct Known {
-    Contact contact;
-    kit::json::Value undocumented;
-
+  struct Known : WithContact {
     static constexpr std::string_view kName = "Known";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("contact", "contact", &Known::contact)};
-    }
-    friend bool operator==(const Known&, const Known&) = default;
   };
 
   // The address belongs to this contact, to be connected through it.
-  struct ContactViaAddress {
-    Contact contact;
-    kit::json::Value undocumented;
-
+  struct ContactViaAddress : WithContact {
     static constexpr std::string_view kName = "ContactViaAddress";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("contact", "contact", &ContactViaAddress::contact)};
-    }
-    friend bool operator==(const ContactViaAddress&, const ContactViaAddress&) = default;
   };
 
   std::variant<Ok, kit::record::Unit, kit::record::Unit, ConnectingProhibit, Known, ContactViaAddress,
@@ -159,15 +147,8 @@ struct GroupLinkPlan {
     friend bool operator==(const Ok&, const Ok&) = default;
   };
 
-  struct OwnLink {
-    kit::json::Value group_info;  // read as raw JSON until GroupInfo exists
-    kit::json::Value undocumented;
-
+  struct OwnLink : WithGroupInfo {
     static constexpr std::string_view kName = "OwnLink";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("group_info", "groupInfo", &OwnLink::group_info)};
-    }
-    friend bool operator==(const OwnLink&, const OwnLink&) = default;
   };
 
   // Joining is under way, with the group if it is known.
@@ -182,15 +163,8 @@ struct GroupLinkPlan {
     friend bool operator==(const ConnectingProhibit&, const ConnectingProhibit&) = default;
   };
 
-  struct Known {
-    kit::json::Value group_info;  // read as raw JSON until GroupInfo exists
-    kit::json::Value undocumented;
-
+  struct Known : WithGroupInfo {
     static constexpr std::string_view kName = "Known";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("group_info", "groupInfo", &Known::group_info)};
-    }
-    friend bool operator==(const Known&, const Known&) = default;
   };
 
   std::variant<Ok, OwnLink, kit::record::Unit, ConnectingProhibit, Known, kit::record::Undocumented> value;

@@ -99,6 +99,20 @@ struct FileError {
   friend bool operator==(const FileError&, const FileError&) = default;
 };
 
+// The members of a send error that came through a proxy relay.
+struct ViaProxy {
+  std::string proxy_server;
+  SrvError srv_error;
+  kit::json::Value undocumented;
+
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("proxy_server", "proxyServer", &ViaProxy::proxy_server),
+                      field("srv_error", "srvError", &ViaProxy::srv_error)};
+  }
+  friend bool operator==(const ViaProxy&, const ViaProxy&) = default;
+};
+
 // Why sending a message failed.
 struct SndError {
   struct Relay {
@@ -113,33 +127,13 @@ struct SndError {
   };
 
   // Through a proxy relay: the proxy itself returned the error.
-  struct Proxy {
-    std::string proxy_server;
-    SrvError srv_error;
-    kit::json::Value undocumented;
-
+  struct Proxy : ViaProxy {
     static constexpr std::string_view kName = "Proxy";
-    static constexpr auto fields() {
-      using kit::record::field;
-      return std::tuple{field("proxy_server", "proxyServer", &Proxy::proxy_server),
-                        field("srv_error", "srvError", &Proxy::srv_error)};
-    }
-    friend bool operator==(const Proxy&, const Proxy&) = default;
   };
 
   // Through a proxy relay: the destination relay returned the error.
-  struct ProxyRelay {
-    std::string proxy_server;
-    SrvError srv_error;
-    kit::json::Value undocumented;
-
+  struct ProxyRelay : ViaProxy {
     static constexpr std::string_view kName = "ProxyRelay";
-    static constexpr auto fields() {
-      using kit::record::field;
-      return std::tuple{field("proxy_server", "proxyServer", &ProxyRelay::proxy_server),
-                        field("srv_error", "srvError", &ProxyRelay::srv_error)};
-    }
-    friend bool operator==(const ProxyRelay&, const ProxyRelay&) = default;
   };
 
   struct Other {

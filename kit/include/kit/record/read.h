@@ -312,8 +312,7 @@ bool read_alternative(const json::Value& value, Alt& out, ReadError& error) {
   } else if constexpr (is_shared_record<Alt>::value) {
     using R = std::remove_const_t<typename Alt::element_type>;
     if (!value.is_object()) {
-      error = invalid_type(value.is_array() ? json::Value(json::Array{}) : value,
-                           std::string("struct ") + std::string(R::kName));
+      error = invalid_type(value, std::string("struct ") + std::string(R::kName));
       return false;
     }
     auto record = std::make_shared<R>();
@@ -322,9 +321,8 @@ bool read_alternative(const json::Value& value, Alt& out, ReadError& error) {
     return true;
   } else {
     if (!value.is_object()) {
-      error = invalid_type(value.is_array() ? json::Value(json::Array{}) : value,
-                           std::string("struct variant ") + std::string(U::kName) +
-                               "::" + std::string(U::kCases[I].name));
+      error = invalid_type(value, std::string("struct variant ") + std::string(U::kName) + "::" +
+                                      std::string(U::kCases[I].name));
       return false;
     }
     return read_members(value.as_object(), true, out, error);
