@@ -254,7 +254,7 @@ TEST(JsonWrite, EscapesExactly) {
       {"plain", R"("plain")"},
       {"\"\\", R"("\"\\")"},
       {"\n\r\t", R"("\n\r\t")"},
-      {"\b\f\v", R"("\u0008\u000c\u000b")"},
+      {"\b\f\v", R"("\b\f\u000b")"},
       {"\x01\x1f\x1b", R"("\u0001\u001f\u001b")"},
       {"a\0b"sv, R"("a\u0000b")"},
       {"/ \x7f", "\"/ \x7f\""},

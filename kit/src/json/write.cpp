@@ -14,6 +14,8 @@ constexpr std::array<char, 256> kEscape = [] {
   for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = 'u';
   table['"'] = '"';
   table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\f'] = 'f';
   table['\n'] = 'n';
   table['\r'] = 'r';
   table['\t'] = 't';

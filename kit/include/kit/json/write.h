@@ -1,7 +1,7 @@
 // Writing JSON text: a streaming Writer that appends to the caller's string
 // (no tree is built), and to_string() for a whole Value.
 //
-// Strings are escaped minimally and byte-exactly: `\"` `\\` `\n` `\r` `\t`,
+// Strings are escaped minimally and byte-exactly: `\"` `\\` `\b` `\f` `\n` `\r` `\t`,
 // every other byte below 0x20 as `\u00xx` (lower-case hex); '/', 0x7f and all
 // bytes from 0x80 up are written as they are (the writer does not check UTF-8).
 // Int and UInt are written in decimal, a Float as its text.
