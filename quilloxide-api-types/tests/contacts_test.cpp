@@ -895,9 +895,16 @@ TEST(ConnectionPlan, KindsNestedPlansAndFallbacks) {
        "Object {} }"},
       {R"({"type": 2, "groupLinkPlan": {"type": 2}})",
        "GroupLink { group_link_plan: ConnectingConfirmReconnect, undocumented: Object {} }"},
+      // A chat error that does not read stays a plan of kind Error, holding the error kept whole.
       {R"({"type": 3, "chatError": {"type": "errorStore"}})",
-       "Error { chat_error: Object {\"type\": String(\"errorStore\")}, undocumented: Object {} }"},
-      {R"({"type": "error", "chatError": null})", "Error { chat_error: Null, undocumented: Object {} }"},
+       "Error { chat_error: Undocumented(Object {\"type\": String(\"errorStore\")}), undocumented: Object {} }"},
+      {R"({"type": "error", "chatError": {"type": "chatBroken", "x": 1}})",
+       "Error { chat_error: Undocumented(Object {\"type\": String(\"chatBroken\"), \"x\": Number(1)}), "
+       "undocumented: Object {} }"},
+      {R"({"type": "error", "chatError": null})", "Error { chat_error: Undocumented(Null), undocumented: Object {} }"},
+      {R"({"type": "error", "chatError": {"type": "errorStore", "storeError": {"type": "userNotFound"}}, "y": 2})",
+       "Error { chat_error: ErrorStore { store_error: Object {\"type\": String(\"userNotFound\")}, undocumented: "
+       "Object {} }, undocumented: Object {\"y\": Number(2)} }"},
       {R"({"type": "error", "chatError": 1, "chatError": 2})",
        "Undocumented(Object {\"chatError\": Number(2), \"type\": String(\"error\")})"},
       {R"({"type": 4})", "Undocumented(Object {\"type\": Number(4)})"},

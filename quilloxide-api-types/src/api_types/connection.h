@@ -1,6 +1,7 @@
 // Connections of the messaging agent as the chat core reports them, the links
-// it creates, the states of queue switches and ratchet re-synchronisation, and
-// the status of a group of relay subscriptions.
+// it creates, connections that are not contacts yet, the states of queue
+// switches and ratchet re-synchronisation, and the status of a group of relay
+// subscriptions.
 #pragma once
 
 #include <array>
@@ -235,6 +236,42 @@ struct CreatedConnLink {
                       field("conn_short_link", "connShortLink", &CreatedConnLink::conn_short_link, kSecret)};
   }
   friend bool operator==(const CreatedConnLink&, const CreatedConnLink&) = default;
+};
+
+// A connection the user created or accepted that is not a contact yet.
+struct PendingContactConnection {
+  std::int64_t pcc_conn_id = 0;
+  std::string pcc_agent_conn_id;
+  ConnStatus pcc_conn_status;
+  bool via_contact_uri = false;
+  std::optional<std::int64_t> via_user_contact_link;
+  std::optional<std::string> group_link_id;
+  std::optional<std::int64_t> custom_user_profile_id;
+  std::optional<CreatedConnLink> conn_link_inv;  // the invitation link, when the user created one
+  std::string local_alias;
+  std::string created_at;
+  std::string updated_at;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "PendingContactConnection";
+  static constexpr auto fields() {
+    using kit::record::field;
+    using kit::record::kNumOrText;
+    using P = PendingContactConnection;
+    return std::tuple{
+        field("pcc_conn_id", "pccConnId", &P::pcc_conn_id, kNumOrText),
+        field("pcc_agent_conn_id", "pccAgentConnId", &P::pcc_agent_conn_id),
+        field("pcc_conn_status", "pccConnStatus", &P::pcc_conn_status),
+        field("via_contact_uri", "viaContactUri", &P::via_contact_uri, kit::record::kDefault),
+        field("via_user_contact_link", "viaUserContactLink", &P::via_user_contact_link, kNumOrText),
+        field("group_link_id", "groupLinkId", &P::group_link_id),
+        field("custom_user_profile_id", "customUserProfileId", &P::custom_user_profile_id, kNumOrText),
+        field("conn_link_inv", "connLinkInv", &P::conn_link_inv),
+        field("local_alias", "localAlias", &P::local_alias),
+        field("created_at", "createdAt", &P::created_at),
+        field("updated_at", "updatedAt", &P::updated_at)};
+  }
+  friend bool operator==(const PendingContactConnection&, const PendingContactConnection&) = default;
 };
 
 // The state of the relay subscription of a group of connections.

@@ -28,6 +28,7 @@ struct ChatError {
       using kit::record::field;
       return std::tuple{field("error_type", "errorType", &Error::error_type)};
     }
+    friend bool operator==(const Error&, const Error&) = default;
   };
 
   struct ErrorAgent {
@@ -43,6 +44,7 @@ struct ChatError {
                         field("agent_conn_id", "agentConnId", &ErrorAgent::agent_conn_id),
                         field("connection_entity", "connectionEntity_", &ErrorAgent::connection_entity)};
     }
+    friend bool operator==(const ErrorAgent&, const ErrorAgent&) = default;
   };
 
   struct ErrorStore {
@@ -54,6 +56,7 @@ struct ChatError {
       using kit::record::field;
       return std::tuple{field("store_error", "storeError", &ErrorStore::store_error)};
     }
+    friend bool operator==(const ErrorStore&, const ErrorStore&) = default;
   };
 
   std::variant<Error, ErrorAgent, ErrorStore, kit::record::Undocumented> value;
@@ -61,6 +64,8 @@ struct ChatError {
   static constexpr std::string_view kName = "ChatError";
   static constexpr std::array<kit::record::CaseName, 3> kCases{
       {{"Error", "error"}, {"ErrorAgent", "errorAgent"}, {"ErrorStore", "errorStore"}}};
+
+  friend bool operator==(const ChatError&, const ChatError&) = default;
 
   // A chat error is shown by its multi-line debug text.
   std::string text() const { return kit::record::debug(*this, kit::record::Layout::Pretty); }

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "api_types/contact.h"
+#include "api_types/errors.h"
 #include "api_types/links.h"
 #include "kit/json/value.h"
 #include "kit/record/describe.h"
@@ -224,8 +225,10 @@ struct ConnectionPlan {
     friend bool operator==(const GroupLink&, const GroupLink&) = default;
   };
 
+  // Planning failed; the chat error says why. An error of a kind the chat
+  // error reader does not know stays a plan of this kind.
   struct Error {
-    kit::json::Value chat_error;  // read as raw JSON until ChatError exists
+    errors::ChatError chat_error;
     kit::json::Value undocumented;
 
     static constexpr std::string_view kName = "Error";

@@ -17,8 +17,12 @@
 #include <variant>
 #include <vector>
 
+#include "api_types/chats.h"
+#include "api_types/connection.h"
 #include "api_types/contact.h"
 #include "api_types/errors.h"
+#include "api_types/file_transfers.h"
+#include "api_types/plans.h"
 #include "api_types/profile.h"
 #include "api_types/user.h"
 #include "kit/json/read.h"
@@ -175,15 +179,14 @@ struct UserProfileNoChangeResponse {
 
 // Members whose records are not readable yet are kept as raw JSON: nothing of
 // the reply is lost, and the typed members around them read as usual.
-using PendingContactConnectionJson = kit::json::Value;  // read as raw JSON until PendingContactConnection exists
-using GroupInfoJson = kit::json::Value;                 // read as raw JSON until GroupInfo exists
-using AChatItemJson = kit::json::Value;                 // read as raw JSON until AChatItem exists
-using RcvFileTransferJson = kit::json::Value;           // read as raw JSON until RcvFileTransfer exists
+using GroupInfoJson = kit::json::Value;        // read as raw JSON until GroupInfo exists
+using AChatItemJson = kit::json::Value;        // read as raw JSON until AChatItem exists
+using RcvFileTransferJson = kit::json::Value;  // read as raw JSON until RcvFileTransfer exists
 
 // Sent a request to connect: through an invitation (confirmation) or a contact address.
 struct SentConnectionResponse {
   User user;
-  PendingContactConnectionJson connection;
+  PendingContactConnection connection;
   std::optional<Profile> custom_user_profile;
   kit::json::Value undocumented;
 
@@ -285,7 +288,7 @@ struct ContactDeletedResponse {
 
 struct ContactConnectionDeletedResponse {
   User user;
-  PendingContactConnectionJson connection;
+  PendingContactConnection connection;
   kit::json::Value undocumented;
 
   static constexpr std::string_view kName = "ContactConnectionDeletedResponse";
@@ -374,6 +377,58 @@ struct ChatItemsDeletedResponse {
   }
 };
 
+// What connecting through a link would do, with the link as the chat core
+// read it.
+struct ConnectionPlanResponse {
+  User user;
+  CreatedConnLink conn_link;
+  ConnectionPlan connection_plan;  // never fails to read: null or any unknown form is kept whole
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ConnectionPlanResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &ConnectionPlanResponse::user),
+                      field("conn_link", "connLink", &ConnectionPlanResponse::conn_link),
+                      field("connection_plan", "connectionPlan", &ConnectionPlanResponse::connection_plan)};
+  }
+};
+
+// Sending a file was cancelled: the file, and its transfer to each recipient.
+struct SndFileCancelledResponse {
+  User user;
+  std::optional<AChatItemJson> chat_item;
+  FileTransferMeta file_transfer_meta;
+  std::vector<SndFileTransfer> snd_file_transfers;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "SndFileCancelledResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    using S = SndFileCancelledResponse;
+    return std::tuple{field("user", "user", &S::user),
+                      field("chat_item", "chatItem_", &S::chat_item),
+                      field("file_transfer_meta", "fileTransferMeta", &S::file_transfer_meta),
+                      field("snd_file_transfers", "sndFileTransfers", &S::snd_file_transfers)};
+  }
+};
+
+// A reaction was added to a chat item (`added`) or taken back.
+struct ChatItemReactionResponse {
+  User user;
+  bool added = false;
+  ACIReaction reaction;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "ChatItemReactionResponse";
+  static constexpr auto fields() {
+    using kit::record::field;
+    return std::tuple{field("user", "user", &ChatItemReactionResponse::user),
+                      field("added", "added", &ChatItemReactionResponse::added, kit::record::kDefault),
+                      field("reaction", "reaction", &ChatItemReactionResponse::reaction)};
+  }
+};
+
 // ---- response types: the reply kinds each command accepts ------------------------
 
 template <class T>
@@ -431,6 +486,19 @@ struct ConnectResponse {
                                                                 {"SentInvitation", "sentInvitation"}}};
 };
 
+struct ApiConnectPlanResponse {
+  std::variant<Shared<ConnectionPlanResponse>> value;
+  static constexpr std::string_view kName = "ApiConnectPlanResponse";
+  static constexpr std::array<kit::record::CaseName, 1> kCases{{{"ConnectionPlan", "connectionPlan"}}};
+};
+
+struct CancelFileResponse {
+  std::variant<Shared<SndFileCancelledResponse>, Shared<RcvFileCancelledResponse>> value;
+  static constexpr std::string_view kName = "CancelFileResponse";
+  static constexpr std::array<kit::record::CaseName, 2> kCases{
+      {{"SndFileCancelled", "sndFileCancelled"}, {"RcvFileCancelled", "rcvFileCancelled"}}};
+};
+
 struct ReceiveFileResponse {
   std::variant<Shared<RcvFileAcceptedResponse>, Shared<RcvFileAcceptedSndCancelledResponse>> value;
   static constexpr std::string_view kName = "ReceiveFileResponse";
@@ -477,6 +545,12 @@ struct ApiUpdateChatItemResponse {
   static constexpr std::string_view kName = "ApiUpdateChatItemResponse";
   static constexpr std::array<kit::record::CaseName, 2> kCases{
       {{"ChatItemUpdated", "chatItemUpdated"}, {"ChatItemNotChanged", "chatItemNotChanged"}}};
+};
+
+struct ApiChatItemReactionResponse {
+  std::variant<Shared<ChatItemReactionResponse>> value;
+  static constexpr std::string_view kName = "ApiChatItemReactionResponse";
+  static constexpr std::array<kit::record::CaseName, 1> kCases{{{"ChatItemReaction", "chatItemReaction"}}};
 };
 
 }  // namespace quilloxide::api_types
