@@ -12,6 +12,7 @@
 #include "api_types/contact.h"
 #include "api_types/contact_request.h"
 #include "api_types/plans.h"
+#include "record_cases.h"
 #include "kit/json/read.h"
 #include "kit/record/debug.h"
 #include "kit/record/read.h"
@@ -24,23 +25,16 @@ using kit::record::ReadError;
 
 // ---- helpers ----------------------------------------------------------------------
 
-kit::json::Value parse(std::string_view text) {
-  auto parsed = kit::json::parse(text);
-  EXPECT_TRUE(parsed.ok()) << text << ": " << (parsed.ok() ? "" : parsed.error().text());
-  if (!parsed.ok()) return {};
-  return std::move(parsed).value();
-}
-
-// The record read from `text`; fails the test when it does not read.
-template <class T>
-T read_ok(std::string_view text) {
-  auto result = kit::record::read_value<T>(parse(text));
-  if (auto* error = std::get_if<ReadError>(&result)) {
-    ADD_FAILURE() << text << "\n  -> " << error->message;
-    return T{};
-  }
-  return std::get<T>(std::move(result));
-}
+using cases::also;
+using cases::kContact;
+using cases::kRequest;
+using cases::Members;
+using cases::merged_preferences;
+using cases::object;
+using cases::parse;
+using cases::read_ok;
+using cases::with;
+using cases::without;
 
 // The error message, or "<read>" when the value reads.
 template <class T>
@@ -56,40 +50,6 @@ std::string outcome(std::string_view text) {
   auto result = kit::record::read_value<T>(parse(text));
   if (auto* error = std::get_if<ReadError>(&result)) return error->message;
   return kit::record::debug(std::get<T>(result));
-}
-
-// A JSON object as (key, value text) pairs, so that cases can replace, drop or
-// add one member of a valid fixture.
-using Members = std::vector<std::pair<std::string, std::string>>;
-
-std::string object(const Members& members) {
-  std::string out = "{";
-  for (const auto& [key, value] : members) {
-    if (out.size() > 1) out += ", ";
-    out += "\"" + key + "\": " + value;
-  }
-  return out + "}";
-}
-
-Members with(Members members, const std::string& key, const std::string& value) {
-  for (auto& member : members) {
-    if (member.first == key) {
-      member.second = value;
-      return members;
-    }
-  }
-  members.emplace_back(key, value);
-  return members;
-}
-
-Members without(Members members, const std::string& key) {
-  std::erase_if(members, [&](const auto& member) { return member.first == key; });
-  return members;
-}
-
-Members also(Members members, const std::string& key, const std::string& value) {
-  members.emplace_back(key, value);
-  return members;
 }
 
 // ---- fixtures -----------------------------------------------------------------------
@@ -117,44 +77,6 @@ constexpr std::string_view kConnectionDebug =
     "local_alias: \"\", entity_id: None, connection_code: None, pq_support: false, pq_encryption: false, "
     "pq_snd_enabled: None, pq_rcv_enabled: None, auth_err_counter: 0, quota_err_counter: 0, created_at: "
     "\"2024-05-01T10:00:00Z\", undocumented: Object {} }";
-
-std::string merged_preferences() {
-  const std::string feature =
-      R"({"enabled": {"forUser": true}, "userPreference": {"type": "user", "preference": {"allow": "yes"}},)"
-      R"( "contactPreference": {"allow": "no"}})";
-  Members features;
-  for (const char* key :
-       {"timedMessages", "fullDelete", "reactions", "voice", "files", "calls", "sessions"}) {
-    features.emplace_back(key, feature);
-  }
-  return object(features);
-}
-
-// The ten required members of a contact.
-const Members kContact = {
-    {"contactId", "42"},
-    {"localDisplayName", R"("alice")"},
-    {"profile", R"({"profileId": 7, "displayName": "alice", "fullName": "Alice", "localAlias": ""})"},
-    {"contactStatus", R"("active")"},
-    {"chatSettings", R"({"enableNtfs": "all"})"},
-    {"userPreferences", "{}"},
-    {"mergedPreferences", merged_preferences()},
-    {"createdAt", R"("2024-05-01T10:00:00Z")"},
-    {"updatedAt", R"("2024-05-02T10:00:00Z")"},
-    {"chatTags", "[]"},
-};
-
-// The eight required members of a contact request.
-const Members kRequest = {
-    {"contactRequestId", "3"},
-    {"agentInvitationId", R"("aW52")"},
-    {"cReqChatVRange", R"({"minVersion": 1, "maxVersion": 2})"},
-    {"localDisplayName", R"("bob")"},
-    {"profileId", "9"},
-    {"profile", R"({"displayName": "bob", "fullName": ""})"},
-    {"createdAt", R"("c")"},
-    {"updatedAt", R"("u")"},
-};
 
 struct ErrorCase {
   std::string input;

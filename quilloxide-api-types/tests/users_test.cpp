@@ -20,41 +20,22 @@
 #include "kit/record/debug.h"
 #include "kit/record/read.h"
 #include "kit/record/write.h"
+#include "record_cases.h"
 
 namespace quilloxide::api_types {
 namespace {
 
 using kit::record::Layout;
 
+using cases::outcome;
+using cases::parse;
+using cases::read_ok;
+
+// Tables here hold constant texts, so a case keeps views of them.
 struct Case {
   std::string_view input;
   std::string_view expected;  // the debug text of the value read, or "error: " and the message
 };
-
-kit::json::Value parse(std::string_view text) {
-  auto parsed = kit::json::parse(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  if (!parsed.ok()) return {};
-  return std::move(parsed).value();
-}
-
-// The debug text of the value read from `text`, or the reading error.
-template <class T>
-std::string outcome(std::string_view text, Layout layout = Layout::Compact) {
-  auto result = kit::record::read_value<T>(parse(text));
-  if (auto* error = std::get_if<kit::record::ReadError>(&result)) return "error: " + error->message;
-  return kit::record::debug(std::get<T>(result), layout);
-}
-
-template <class T>
-T read_ok(std::string_view text) {
-  auto result = kit::record::read_value<T>(parse(text));
-  if (auto* error = std::get_if<kit::record::ReadError>(&result)) {
-    ADD_FAILURE() << text << ": " << error->message;
-    return T{};
-  }
-  return std::get<T>(std::move(result));
-}
 
 template <class T>
 void expect_cases(const std::vector<Case>& cases) {
