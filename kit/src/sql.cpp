@@ -112,10 +112,69 @@ void destroy_function(void* fn) { delete static_cast<ScalarFunction*>(fn); }
 
 }  // namespace
 
+// ---- Error ----
+
+namespace {
+
+std::string_view type_name(int type) noexcept {
+  switch (type) {
+    case SQLITE_INTEGER: return "INTEGER";
+    case SQLITE_FLOAT: return "REAL";
+    case SQLITE_TEXT: return "TEXT";
+    case SQLITE_BLOB: return "BLOB";
+    case SQLITE_NULL: return "NULL";
+    default: return "unknown type";
+  }
+}
+
+}  // namespace
+
+Error Error::parameter_count(int expected, std::size_t given, std::string_view sql) {
+  return Error(ErrorKind::ParameterCount, SQLITE_RANGE,
+               "statement has " + std::to_string(expected) + " parameters, " + std::to_string(given) +
+                   " given: " + std::string(sql));
+}
+
+Error Error::column_index(int column, int column_count) {
+  Error e(ErrorKind::ColumnIndex, SQLITE_RANGE,
+          "column index " + std::to_string(column) + " out of range: the row has " + std::to_string(column_count) +
+              " columns");
+  e.column_ = column;
+  return e;
+}
+
+Error Error::column_type(int column, std::string_view name, int found, std::string_view expected) {
+  std::string text = "invalid column type at column " + std::to_string(column);
+  if (!name.empty()) text += " (" + std::string(name) + ")";
+  text += ": ";
+  text += type_name(found);
+  text += ", expected ";
+  text += expected;
+  Error e(ErrorKind::ColumnType, SQLITE_MISMATCH, std::move(text));
+  e.column_ = column;
+  return e;
+}
+
+Error Error::out_of_range(int column, std::int64_t value, std::string_view expected) {
+  Error e(ErrorKind::OutOfRange, SQLITE_MISMATCH,
+          "integer " + std::to_string(value) + " at column " + std::to_string(column) + " out of range for " +
+              std::string(expected));
+  e.column_ = column;
+  e.value_ = value;
+  return e;
+}
+
+Error Error::no_rows() { return Error(ErrorKind::NoRows, SQLITE_NOTFOUND, "query returned no rows"); }
+Error Error::too_many_rows() { return Error(ErrorKind::TooManyRows, SQLITE_ERROR, "query returned more than one row"); }
+Error Error::unchanged_rows() { return Error(ErrorKind::UnchangedRows, SQLITE_ERROR, "statement changed no rows"); }
+
 // ---- Statement ----
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(std::move(other.conn_)), sql_(std::move(other.sql_)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : conn_(std::move(other.conn_)),
+      sql_(std::move(other.sql_)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      cached_(other.cached_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
@@ -123,6 +182,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     conn_ = std::move(other.conn_);
     sql_ = std::move(other.sql_);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    cached_ = other.cached_;
   }
   return *this;
 }
@@ -132,12 +192,28 @@ Statement::~Statement() { release(); }
 void Statement::release() noexcept {
   if (stmt_ == nullptr) return;
   sqlite3_stmt* stmt = std::exchange(stmt_, nullptr);
-  if (auto conn = conn_.lock()) {
+  auto conn = conn_.lock();
+  if (conn && cached_) {
     conn->give(std::move(sql_), stmt);
   } else {
     sqlite3_finalize(stmt);
   }
   conn_.reset();
+}
+
+std::optional<Error> Statement::check_index(int index) const {
+  const int count = column_count();
+  if (index < 0 || index >= count) return Error::column_index(index, count);
+  return std::nullopt;
+}
+
+Error Statement::type_error(int index, std::string_view expected) const {
+  return Error::column_type(index, column_name(index), column_type(index), expected);
+}
+
+Result<std::int64_t> Statement::execute() {
+  if (auto r = run(); !r) return std::move(r).error();
+  return static_cast<std::int64_t>(sqlite3_changes64(sqlite3_db_handle(stmt_)));
 }
 
 Error Statement::error(int rc) const { return error_of(stmt_ ? sqlite3_db_handle(stmt_) : nullptr, rc); }
@@ -362,15 +438,22 @@ Result<void> Database::exec_script(std::string_view sql) {
   return {};
 }
 
-Result<Statement> Database::prepare(std::string_view sql) {
+Result<Statement> Database::prepare(std::string_view sql) { return prepare_statement(sql, true); }
+
+Result<Statement> Database::prepare_uncached(std::string_view sql) { return prepare_statement(sql, false); }
+
+Result<Statement> Database::prepare_statement(std::string_view sql, bool cached) {
   if (!conn_) return closed_error();
-  std::string key;
-  if (sqlite3_stmt* cached = conn_->take(sql, key)) return Statement(conn_, std::move(key), cached);
+  if (cached) {
+    std::string key;
+    if (sqlite3_stmt* idle = conn_->take(sql, key)) return Statement(conn_, std::move(key), idle, true);
+  }
   if (sql.size() > INT_MAX) return too_big();
   sqlite3* db = conn_->db;
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+  const unsigned flags = cached ? SQLITE_PREPARE_PERSISTENT : 0;
+  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &raw, &tail);
   if (rc != SQLITE_OK) return error_of(db, rc);
   if (raw == nullptr) return Error(SQLITE_MISUSE, "no SQL statement in: " + std::string(sql));
   StmtPtr stmt(raw);
@@ -388,7 +471,7 @@ Result<Statement> Database::prepare(std::string_view sql) {
     if (next == nullptr || next == rest.data()) break;
     rest.remove_prefix(static_cast<std::size_t>(next - rest.data()));
   }
-  return Statement(conn_, std::string(sql), stmt.release());
+  return Statement(conn_, std::string(sql), stmt.release(), cached);
 }
 
 Result<void> Database::begin(Behavior behavior) {
@@ -417,6 +500,48 @@ Result<Transaction> Database::transaction(Behavior behavior) {
 }
 
 bool Database::in_transaction() const noexcept { return conn_ && !sqlite3_get_autocommit(conn_->db); }
+
+// Savepoints of nested transact() calls share one name: SQLite releases or
+// rolls back to the innermost savepoint of that name.
+Result<Database::Atomic> Database::Atomic::begin(Database& db, Behavior behavior) {
+  if (!db.conn_) return closed_error();
+  if (db.in_transaction()) {
+    if (auto r = exec_plain(db.conn_->db, "SAVEPOINT kit_sql_atomic"); !r) return std::move(r).error();
+    return Atomic(db.conn_, true);
+  }
+  if (auto r = db.begin(behavior); !r) return std::move(r).error();
+  return Atomic(db.conn_, false);
+}
+
+Result<void> Database::Atomic::commit() {
+  if (!active_) return Error(SQLITE_MISUSE, "transaction is not active");
+  auto conn = conn_.lock();
+  if (!conn) {
+    active_ = false;
+    return closed_error();
+  }
+  auto result = exec_plain(conn->db, savepoint_ ? "RELEASE kit_sql_atomic" : "COMMIT");
+  if (result) {
+    active_ = false;
+  } else {
+    rollback();
+  }
+  return result;
+}
+
+void Database::Atomic::rollback() noexcept {
+  if (!active_) return;
+  active_ = false;
+  auto conn = conn_.lock();
+  // SQLite may already have rolled back the whole transaction after an error.
+  if (!conn || sqlite3_get_autocommit(conn->db)) return;
+  if (savepoint_) {
+    (void)exec_plain(conn->db, "ROLLBACK TO kit_sql_atomic");
+    (void)exec_plain(conn->db, "RELEASE kit_sql_atomic");
+  } else {
+    (void)exec_plain(conn->db, "ROLLBACK");
+  }
+}
 
 Result<void> Database::create_function(std::string_view name, int arg_count, bool deterministic, ScalarFunction fn) {
   if (!conn_) return closed_error();

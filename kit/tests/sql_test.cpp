@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace kit::sql {
@@ -482,6 +483,251 @@ TEST_F(SqlTest, ExecScriptRunsEveryStatement) {
   EXPECT_EQ(failing.error().message(), "no such table: missing");
   EXPECT_EQ(take(db.query_value<int>("SELECT count(*) FROM a")), 2);  // no implicit transaction
   EXPECT_EQ(db.exec_script("SELECT ?1").error().code(), SQLITE_MISUSE);
+}
+
+TEST_F(SqlTest, StrictReadsCheckIndexTypeAndRange) {
+  auto db = take(Database::open(file("strict.db")));
+  auto st = take(db.query("SELECT 300 AS n, NULL AS z, 'text' AS s, x'01ff' AS b, 2.5 AS r, -1 AS neg, ?1 AS big",
+                          std::int64_t{2147483648}));
+  ASSERT_TRUE(take(st.step()));
+
+  EXPECT_EQ(take(st.read<std::int64_t>(0)), 300);
+  EXPECT_EQ(take(st.read<std::int16_t>(0)), 300);
+  EXPECT_EQ(take(st.read<std::optional<std::int32_t>>(0)), 300);
+  EXPECT_EQ(take(st.read<std::optional<std::string>>(1)), std::nullopt);
+  EXPECT_EQ(take(st.read<std::string>(2)), "text");
+  EXPECT_EQ(take(st.read<std::vector<unsigned char>>(3)), (std::vector<unsigned char>{0x01, 0xff}));
+  EXPECT_EQ(take(st.read<double>(4)), 2.5);
+  EXPECT_EQ(take(st.read<double>(0)), 300.0);
+  EXPECT_EQ(take(st.read<std::int32_t>(5)), -1);
+
+  struct Case {
+    const char* what;
+    Error (*read)(const Statement&);  // the error of a failing read
+    ErrorKind kind;
+    int column;
+    std::optional<std::int64_t> value;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"u8 of 300", [](const Statement& s) { return s.read<std::uint8_t>(0).error(); },
+       ErrorKind::OutOfRange, 0, 300, "integer 300 at column 0 out of range for u8"},
+      {"u32 of -1", [](const Statement& s) { return s.read<std::uint32_t>(5).error(); },
+       ErrorKind::OutOfRange, 5, -1, "integer -1 at column 5 out of range for u32"},
+      {"optional i32 of 2^31",
+       [](const Statement& s) { return s.read<std::optional<std::int32_t>>(6).error(); },
+       ErrorKind::OutOfRange, 6, 2147483648, "integer 2147483648 at column 6 out of range for i32"},
+      {"i64 of NULL", [](const Statement& s) { return s.read<std::int64_t>(1).error(); },
+       ErrorKind::ColumnType, 1, std::nullopt, "invalid column type at column 1 (z): NULL, expected i64"},
+      {"text of NULL", [](const Statement& s) { return s.read<std::string>(1).error(); },
+       ErrorKind::ColumnType, 1, std::nullopt, "invalid column type at column 1 (z): NULL, expected TEXT"},
+      {"i64 of text", [](const Statement& s) { return s.read<std::int64_t>(2).error(); },
+       ErrorKind::ColumnType, 2, std::nullopt, "invalid column type at column 2 (s): TEXT, expected i64"},
+      {"i64 of real", [](const Statement& s) { return s.read<std::optional<std::int64_t>>(4).error(); },
+       ErrorKind::ColumnType, 4, std::nullopt, "invalid column type at column 4 (r): REAL, expected i64"},
+      {"text of integer", [](const Statement& s) { return s.read<std::string>(0).error(); },
+       ErrorKind::ColumnType, 0, std::nullopt, "invalid column type at column 0 (n): INTEGER, expected TEXT"},
+      {"blob of text", [](const Statement& s) { return s.read<std::vector<std::byte>>(2).error(); },
+       ErrorKind::ColumnType, 2, std::nullopt, "invalid column type at column 2 (s): TEXT, expected BLOB"},
+      {"beyond the row", [](const Statement& s) { return s.read<std::optional<std::string>>(7).error(); },
+       ErrorKind::ColumnIndex, 7, std::nullopt, "column index 7 out of range: the row has 7 columns"},
+      {"negative index", [](const Statement& s) { return s.read<std::int64_t>(-1).error(); },
+       ErrorKind::ColumnIndex, -1, std::nullopt, "column index -1 out of range: the row has 7 columns"},
+  };
+  for (const auto& c : cases) {
+    const Error e = c.read(st);
+    EXPECT_EQ(e.kind(), c.kind) << c.what;
+    EXPECT_EQ(e.column(), c.column) << c.what;
+    EXPECT_EQ(e.value(), c.value) << c.what;
+    EXPECT_EQ(e.message(), c.message) << c.what;
+  }
+}
+
+TEST_F(SqlTest, SingleRowReadsAndReturningSteps) {
+  auto db = take(Database::open(file("rows.db")));
+  take(db.exec_script("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT, g INTEGER);"
+                      "INSERT INTO t VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 2);"));
+  const auto text = [](const Statement& row) { return row.read<std::string>(0); };
+
+  EXPECT_EQ(take(take(db.query("SELECT v FROM t WHERE k = ?1", 1)).one_row(text)), "a");
+  EXPECT_EQ(take(take(db.query("SELECT v FROM t WHERE k = ?1", 2)).optional_row(text)), "b");
+  EXPECT_EQ(take(take(db.query("SELECT v FROM t WHERE k = ?1", 9)).optional_row(text)), std::nullopt);
+
+  auto none = take(db.query("SELECT v FROM t WHERE k = ?1", 9)).one_row(text);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind(), ErrorKind::NoRows);
+  EXPECT_EQ(none.error().message(), "query returned no rows");
+  for (bool optional : {false, true}) {
+    auto st = take(db.query("SELECT v FROM t WHERE g = ?1", 2));
+    const Error e = optional ? st.optional_row(text).error() : st.one_row(text).error();
+    EXPECT_EQ(e.kind(), ErrorKind::TooManyRows);
+    EXPECT_EQ(e.message(), "query returned more than one row");
+  }
+  // The row reader's own error comes first.
+  auto bad = take(db.query("SELECT g FROM t WHERE k = ?1", 1)).one_row(text);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind(), ErrorKind::ColumnType);
+
+  // RETURNING: the changed row comes back as the statement's row.
+  auto renamed = take(db.query("UPDATE t SET v = ?1 WHERE k = ?2 RETURNING g", "z", 1))
+                     .one_row([](const Statement& row) { return row.read<std::int64_t>(0); });
+  EXPECT_EQ(take(std::move(renamed)), 1);
+  EXPECT_EQ(take(db.query_value<std::string>("SELECT v FROM t WHERE k = 1")), "z");
+  auto deleted = take(db.query("DELETE FROM t WHERE k = ?1 RETURNING v", 9)).optional_row(text);
+  EXPECT_EQ(take(std::move(deleted)), std::nullopt);
+  // SQLite makes every change at the first step: a second returned row is an
+  // error, but both rows are gone.
+  auto two = take(db.query("DELETE FROM t WHERE g = ?1 RETURNING v", 2)).optional_row(text);
+  ASSERT_FALSE(two);
+  EXPECT_EQ(two.error().kind(), ErrorKind::TooManyRows);
+  EXPECT_EQ(take(db.query_value<int>("SELECT count(*) FROM t")), 1);
+}
+
+TEST_F(SqlTest, ExecuteCountsChangedRowsAndParameterCountHasItsKind) {
+  auto db = take(Database::open(file("exec.db")));
+  take(db.exec_script("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b');"));
+  EXPECT_EQ(take(take(db.query("UPDATE t SET v = ?1", "x")).execute()), 2);
+  EXPECT_EQ(take(take(db.query("UPDATE t SET v = ?1 WHERE k = ?2", "y", 7)).execute()), 0);
+  EXPECT_EQ(take(take(db.query_uncached("DELETE FROM t WHERE k = ?1", 1)).execute()), 1);
+
+  auto wrong = db.query("UPDATE t SET v = ?1 WHERE k = ?2", "y");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().kind(), ErrorKind::ParameterCount);
+  EXPECT_EQ(wrong.error().code(), SQLITE_RANGE);
+  EXPECT_EQ(wrong.error().message(), "statement has 2 parameters, 1 given: UPDATE t SET v = ?1 WHERE k = ?2");
+  EXPECT_EQ(take(db.query_value<std::string>("SELECT v FROM t WHERE k = 2")), "x");  // nothing ran
+  EXPECT_EQ(db.query_uncached("SELECT ?1, ?2", 1, 2, 3).error().kind(), ErrorKind::ParameterCount);
+}
+
+TEST_F(SqlTest, UncachedStatementsStayOutOfTheCache) {
+  auto db = take(Database::open(file("unc.db"), {.cache_capacity = 2}));
+  take(db.exec_script("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2);"));
+  sqlite3_stmt* cached = nullptr;
+  {
+    auto st = take(db.prepare("SELECT x FROM t"));
+    cached = st.raw();
+  }
+  ASSERT_EQ(db.cached_statements(), 1u);
+  {
+    auto st = take(db.prepare_uncached("SELECT x FROM t"));
+    EXPECT_NE(st.raw(), cached);             // the idle cached one is not taken
+    EXPECT_EQ(db.cached_statements(), 1u);   // and stays idle
+    ASSERT_TRUE(take(st.step()));
+    EXPECT_EQ(st.get<int>(0), 1);
+  }
+  EXPECT_EQ(db.cached_statements(), 1u);  // the uncached one was finalized
+  take(take(db.query_uncached("SELECT ?1", 5)).run());
+  EXPECT_EQ(db.cached_statements(), 1u);
+  // SQLite keeps no statement of ours beyond the cached one.
+  int open_statements = 0;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db.raw(), nullptr); st != nullptr; st = sqlite3_next_stmt(db.raw(), st)) {
+    ++open_statements;
+  }
+  EXPECT_EQ(open_statements, 1);
+}
+
+TEST_F(SqlTest, CacheReplacesTheLeastRecentlyUsed) {
+  auto db = take(Database::open(file("lru.db"), {.cache_capacity = 2}));
+  const auto use = [&](const char* sql) { take(take(db.prepare(sql)).run()); };
+  // The SQL texts of the statements SQLite holds for the handle: the idle cached ones.
+  const auto held = [&] {
+    std::set<std::string> texts;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db.raw(), nullptr); st; st = sqlite3_next_stmt(db.raw(), st)) {
+      texts.insert(sqlite3_sql(st));
+    }
+    return texts;
+  };
+  use("SELECT 'a'");
+  use("SELECT 'b'");
+  use("SELECT 'a'");  // used again: now the most recent
+  use("SELECT 'c'");  // replaces b, the least recently used
+  EXPECT_EQ(held(), (std::set<std::string>{"SELECT 'a'", "SELECT 'c'"}));
+  use("SELECT 'b'");  // replaces a
+  EXPECT_EQ(held(), (std::set<std::string>{"SELECT 'b'", "SELECT 'c'"}));
+}
+
+TEST_F(SqlTest, TransactCommitsOrRollsBackAndNests) {
+  auto db = take(Database::open(file("atomic.db")));
+  take(db.exec_script("CREATE TABLE t (x INTEGER PRIMARY KEY);"));
+  const auto insert = [&](int x) { return db.execute("INSERT INTO t VALUES (?1)", x); };
+  const auto all = [&] { return take(db.query_value<std::string>("SELECT ifnull(group_concat(x), '') FROM t")); };
+
+  take(db.transact([&]() -> Result<void> {
+    if (auto r = insert(1); !r) return r;
+    EXPECT_TRUE(db.in_transaction());
+    return insert(2);
+  }));
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(all(), "1,2");
+
+  // A failing statement rolls back the writes before it.
+  auto dup = db.transact([&]() -> Result<void> {
+    if (auto r = insert(3); !r) return r;
+    return insert(1);
+  });
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().code(), SQLITE_CONSTRAINT);
+  EXPECT_EQ(all(), "1,2");
+
+  // Any result type: a kit::Result error rolls back too, a value comes through.
+  kit::Result<int> refused = db.transact([&]() -> kit::Result<int> {
+    (void)insert(4);
+    return kit::Error("refused by the caller");
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "refused by the caller");
+  kit::Result<int> seven = db.transact([&]() -> kit::Result<int> { return 7; });
+  EXPECT_EQ(*seven, 7);
+  EXPECT_EQ(all(), "1,2");
+
+  // An exception leaving the body rolls back.
+  EXPECT_THROW((void)db.transact([&]() -> Result<void> {
+    (void)insert(5);
+    throw std::runtime_error("fault");
+  }), std::runtime_error);
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(all(), "1,2");
+
+  // Nested: a failing inner body undoes only its own writes.
+  take(db.transact([&]() -> Result<void> {
+    if (auto r = insert(6); !r) return r;
+    auto inner = db.transact([&]() -> Result<void> {
+      (void)insert(7);
+      return Error::unchanged_rows();
+    });
+    EXPECT_EQ(inner.error().kind(), ErrorKind::UnchangedRows);
+    EXPECT_TRUE(db.in_transaction());
+    return db.transact([&] { return insert(8); });
+  }));
+  EXPECT_EQ(all(), "1,2,6,8");
+
+  // A failing outer body undoes the inner bodies that succeeded.
+  auto outer = db.transact([&]() -> Result<void> {
+    take(db.transact([&] { return insert(9); }));
+    return Error::no_rows();
+  });
+  EXPECT_EQ(outer.error().kind(), ErrorKind::NoRows);
+  EXPECT_EQ(all(), "1,2,6,8");
+
+  // Inside a transaction opened by hand it is a savepoint of that transaction.
+  take(db.begin());
+  take(db.transact([&] { return insert(10); }));
+  EXPECT_TRUE(db.in_transaction());
+  take(db.rollback());
+  EXPECT_EQ(all(), "1,2,6,8");
+
+  // BEGIN IMMEDIATE takes the write lock: a busy database fails before the body runs.
+  take(db.set_busy_timeout(std::chrono::milliseconds(20)));
+  auto other = take(Database::open(file("atomic.db"), {.busy_timeout = std::chrono::milliseconds(20)}));
+  auto lock = take(other.transaction(Behavior::immediate));
+  bool ran = false;
+  auto busy = db.transact([&]() -> Result<void> {
+    ran = true;
+    return {};
+  });
+  ASSERT_FALSE(busy);
+  EXPECT_TRUE(busy.error().is_busy());
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -21,8 +21,19 @@
 // SQLITE_BUSY and SQLITE_LOCKED, for retries. Both convert to kit::Error /
 // kit::Result<T> (text = SQLite's message) for the layers above. Errors of
 // the wrapper itself use SQLITE_MISUSE (closed handle, several statements in
-// prepare), SQLITE_RANGE (wrong parameter count, unsigned value too large)
-// and SQLITE_TOOBIG.
+// prepare), SQLITE_RANGE (unsigned value too large) and SQLITE_TOOBIG; its
+// checks of parameters, rows and columns have a kind() of their own
+// (ParameterCount, ColumnIndex, ColumnType, OutOfRange with the column and
+// the value, NoRows, TooManyRows, UnchangedRows):
+//
+//   auto st = db->query("SELECT v FROM kvs WHERE k = ?1", key_text);  // then check st
+//   auto v = st->optional_row([](const Statement& row) { return row.read<std::string>(0); });
+//   auto del = db->query_uncached("DELETE FROM kvs WHERE k = ?1", key_text);  // then check del
+//   auto changed = del->execute();  // the number of rows deleted
+//
+// Atomic groups of writes: db->transact([&]() -> Result<void> { ...; return {}; })
+// commits when the body succeeds and rolls back when it fails; nested calls
+// become savepoints.
 //
 // Keys: open() keys the handle with sqlite3_key_v2(db, "main", bytes, len),
 // the same semantics as `PRAGMA key = '<bytes>'` without building SQL text: a
@@ -45,7 +56,8 @@
 // nullptr (NULL), std::optional<T> (NULL when empty).
 //
 // Statements come from a per-handle cache keyed by SQL text (LRU, bounded by
-// OpenOptions::cache_capacity). A Statement taken from the cache is removed
+// OpenOptions::cache_capacity; prepare_uncached() bypasses it for statements
+// run too rarely to deserve a place). A Statement taken from the cache is removed
 // from it until the Statement is destroyed, when it is reset, its bindings are
 // cleared and it goes back; asking for the same SQL meanwhile prepares a fresh
 // one (one idle statement per SQL text is kept). Statements and
@@ -61,6 +73,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -78,17 +91,47 @@
 
 namespace kit::sql {
 
+// What failed: SQLite itself, or one of the wrapper's checks on a statement,
+// its parameters, its rows or their columns.
+enum class ErrorKind : std::uint8_t {
+  Sqlite,          // SQLite's result code and message (also the wrapper's misuse errors)
+  ParameterCount,  // a statement's parameter count differs from the values given
+  ColumnIndex,     // a column index beyond the row
+  ColumnType,      // a column holds another type than the one read (NULL included)
+  OutOfRange,      // an integer column's value does not fit the integer type read
+  NoRows,          // a single-row read found no row
+  TooManyRows,     // a single-row read found a second row
+  UnchangedRows,   // a statement that must change a row changed none
+};
+
 class Error {
  public:
   // `extended` is an (extended) SQLite result code; code() is its low byte.
   Error(int extended, std::string message) : extended_(extended), message_(std::move(message)) {}
 
+  // The wrapper's own kinds. Their code(): SQLITE_RANGE for ParameterCount
+  // and ColumnIndex, SQLITE_MISMATCH for ColumnType and OutOfRange,
+  // SQLITE_NOTFOUND for NoRows, SQLITE_ERROR for TooManyRows and UnchangedRows.
+  static Error parameter_count(int expected, std::size_t given, std::string_view sql);
+  static Error column_index(int column, int column_count);
+  // `found` is SQLite's fundamental type of the value (SQLITE_INTEGER, ...).
+  static Error column_type(int column, std::string_view name, int found, std::string_view expected);
+  static Error out_of_range(int column, std::int64_t value, std::string_view expected);
+  static Error no_rows();
+  static Error too_many_rows();
+  static Error unchanged_rows();
+
+  ErrorKind kind() const noexcept { return kind_; }
   int code() const noexcept { return extended_ & 0xff; }
   int extended_code() const noexcept { return extended_; }
   const std::string& message() const noexcept { return message_; }
   bool is(int primary_code) const noexcept { return code() == primary_code; }
   // SQLITE_BUSY or SQLITE_LOCKED: another connection holds a lock; retry later.
   bool is_busy() const noexcept { return code() == SQLITE_BUSY || code() == SQLITE_LOCKED; }
+  // The column of a ColumnIndex, ColumnType or OutOfRange error.
+  std::optional<int> column() const noexcept { return column_; }
+  // The stored value of an OutOfRange error.
+  std::optional<std::int64_t> value() const noexcept { return value_; }
 
   kit::Error to_error() const { return kit::Error(message_); }
   operator kit::Error() const { return to_error(); }  // NOLINT: implicit by design
@@ -96,13 +139,20 @@ class Error {
   friend std::ostream& operator<<(std::ostream& out, const Error& e) { return out << e.message_; }
 
  private:
+  Error(ErrorKind kind, int extended, std::string message) : Error(extended, std::move(message)) { kind_ = kind; }
+
+  ErrorKind kind_ = ErrorKind::Sqlite;
   int extended_;
   std::string message_;
+  std::optional<int> column_;
+  std::optional<std::int64_t> value_;
 };
 
 template <class T>
 class [[nodiscard]] Result {
  public:
+  using value_type = T;
+
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}    // NOLINT: implicit by design
   Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
@@ -133,6 +183,8 @@ class [[nodiscard]] Result {
 template <>
 class [[nodiscard]] Result<void> {
  public:
+  using value_type = void;
+
   Result() = default;
   Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
 
@@ -215,20 +267,41 @@ class Statement {
   // std::string, std::string_view, std::vector<std::byte | unsigned char>,
   // std::span<const std::byte>, std::optional<T> (nullopt for NULL).
   template <class T> T get(int index) const;
+  // Strict typed read: an index beyond the row is a ColumnIndex error; an
+  // integer type needs an INTEGER value that fits it (else ColumnType, or
+  // OutOfRange with the column and the value); floating point INTEGER or
+  // REAL; std::string TEXT; std::vector<std::byte | unsigned char> BLOB.
+  // NULL is a ColumnType error unless T is std::optional<U> (nullopt).
+  template <class T> Result<T> read(int index) const;
+
+  // Single-row reads: step for the first row, read it with `read_row` (a
+  // callable taking `const Statement&` and returning Result<R>), then step
+  // once more: a second row is a TooManyRows error. Without a row, one_row()
+  // fails with NoRows and optional_row() gives nullopt.
+  template <class F> auto one_row(F&& read_row);
+  template <class F> auto optional_row(F&& read_row);
+
+  // Steps until done and gives the number of rows the statement changed
+  // (for INSERT, UPDATE and DELETE).
+  Result<std::int64_t> execute();
 
   const std::string& sql() const noexcept { return sql_; }
   sqlite3_stmt* raw() const noexcept { return stmt_; }
 
  private:
   friend class Database;
-  Statement(std::weak_ptr<detail::Connection> conn, std::string sql, sqlite3_stmt* stmt) noexcept
-      : conn_(std::move(conn)), sql_(std::move(sql)), stmt_(stmt) {}
+  Statement(std::weak_ptr<detail::Connection> conn, std::string sql, sqlite3_stmt* stmt, bool cached) noexcept
+      : conn_(std::move(conn)), sql_(std::move(sql)), stmt_(stmt), cached_(cached) {}
   Error error(int rc) const;
   void release() noexcept;
+  // Nothing when `index` is a column of the row, else the ColumnIndex error.
+  std::optional<Error> check_index(int index) const;
+  Error type_error(int index, std::string_view expected) const;
 
   std::weak_ptr<detail::Connection> conn_;
   std::string sql_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool cached_ = true;  // goes back to the cache when destroyed, else finalized
 };
 
 enum class Behavior { deferred, immediate, exclusive };
@@ -326,8 +399,13 @@ class Database {
   Result<void> exec_script(std::string_view sql);
   // One statement (trailing blanks, ';' and comments allowed), from the cache.
   Result<Statement> prepare(std::string_view sql);
+  // The same, prepared anew and finalized when destroyed, for statements run
+  // too rarely to take a place in the cache.
+  Result<Statement> prepare_uncached(std::string_view sql);
   // prepare + bind_all: ready to step().
   template <class... A> Result<Statement> query(std::string_view sql, const A&... args);
+  // prepare_uncached + bind_all.
+  template <class... A> Result<Statement> query_uncached(std::string_view sql, const A&... args);
   // prepare + bind_all + run.
   template <class... A> Result<void> execute(std::string_view sql, const A&... args);
   // First column of the first row, nullopt when there is no row.
@@ -339,6 +417,15 @@ class Database {
   Result<Transaction> transaction(Behavior behavior = Behavior::deferred);
   bool in_transaction() const noexcept;  // !sqlite3_get_autocommit
 
+  // Runs `body` (a callable returning kit::sql::Result<T> or kit::Result<T>)
+  // so that all of its writes happen or none does. Outside a transaction it
+  // opens one (BEGIN with `behavior`) and commits it when `body` succeeds;
+  // inside one it uses a savepoint, released on success, so calls nest. An
+  // error from `body`, or an exception leaving it, rolls back what `body`
+  // wrote and is passed on; a failing BEGIN, SAVEPOINT or COMMIT (after which
+  // everything is rolled back) is returned as the body's result type.
+  template <class F> auto transact(F&& body, Behavior behavior = Behavior::immediate);
+
   Result<void> create_function(std::string_view name, int arg_count, bool deterministic, ScalarFunction fn);
 
   std::int64_t last_insert_rowid() const noexcept;
@@ -347,7 +434,30 @@ class Database {
   sqlite3* raw() const noexcept;
 
  private:
+  // One level of transact(): a transaction of its own or a savepoint.
+  class Atomic {
+   public:
+    static Result<Atomic> begin(Database& db, Behavior behavior);
+    Atomic(Atomic&& other) noexcept
+        : conn_(std::move(other.conn_)), savepoint_(other.savepoint_), active_(std::exchange(other.active_, false)) {}
+    Atomic& operator=(Atomic&&) = delete;
+    Atomic(const Atomic&) = delete;
+    ~Atomic() { rollback(); }
+    // COMMIT or RELEASE; when that fails, everything is rolled back.
+    Result<void> commit();
+    // ROLLBACK, or ROLLBACK TO and RELEASE of the savepoint; errors ignored.
+    void rollback() noexcept;
+
+   private:
+    Atomic(std::weak_ptr<detail::Connection> conn, bool savepoint) noexcept
+        : conn_(std::move(conn)), savepoint_(savepoint), active_(true) {}
+    std::weak_ptr<detail::Connection> conn_;
+    bool savepoint_;
+    bool active_;
+  };
+
   explicit Database(std::shared_ptr<detail::Connection> conn) noexcept : conn_(std::move(conn)) {}
+  Result<Statement> prepare_statement(std::string_view sql, bool cached);
   std::shared_ptr<detail::Connection> conn_;
 };
 
@@ -385,8 +495,7 @@ Result<void> Statement::bind(int index, const T& value) {
 template <class... A>
 Result<void> Statement::bind_all(const A&... args) {
   if (parameter_count() != static_cast<int>(sizeof...(A))) {
-    return Error(SQLITE_RANGE, "statement has " + std::to_string(parameter_count()) + " parameters, " +
-                                   std::to_string(sizeof...(A)) + " given: " + sql_);
+    return Error::parameter_count(parameter_count(), sizeof...(A), sql_);
   }
   int index = 0;
   Result<void> result;
@@ -418,12 +527,137 @@ T Statement::get(int index) const {
   }
 }
 
+namespace detail {
+
+template <class I>
+constexpr std::string_view integer_name() {
+  if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
+  else if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
+  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
+  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
+  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
+  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
+  else if constexpr (std::is_same_v<I, std::int64_t>) return "i64";
+  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
+  else if constexpr (std::is_signed_v<I>) return "signed integer";
+  else return "unsigned integer";
+}
+
+template <class I>
+constexpr bool fits(std::int64_t value) noexcept {
+  if constexpr (std::is_signed_v<I>) {
+    return value >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
+           value <= static_cast<std::int64_t>(std::numeric_limits<I>::max());
+  } else {
+    return value >= 0 && static_cast<std::uint64_t>(value) <= std::numeric_limits<I>::max();
+  }
+}
+
+template <class R> struct is_sql_result : std::false_type {};
+template <class T> struct is_sql_result<Result<T>> : std::true_type {};
+
+// An error as the result type of a transact() body.
+template <class R>
+R failure(Error error) {
+  if constexpr (is_sql_result<R>::value) {
+    return R(std::move(error));
+  } else {
+    return R(error.to_error());
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+Result<T> Statement::read(int index) const {
+  if constexpr (detail::is_optional<T>::value) {
+    if (auto bad = check_index(index)) return std::move(*bad);
+    if (is_null(index)) return T();
+    auto inner = read<typename T::value_type>(index);
+    if (!inner) return std::move(inner).error();
+    return T(std::move(inner).value());
+  } else {
+    if (auto bad = check_index(index)) return std::move(*bad);
+    const int type = column_type(index);
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+      if (type != SQLITE_INTEGER) return type_error(index, detail::integer_name<T>());
+      const std::int64_t value = column_int64(index);
+      if (!detail::fits<T>(value)) return Error::out_of_range(index, value, detail::integer_name<T>());
+      return static_cast<T>(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+      if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return type_error(index, "REAL");
+      return static_cast<T>(column_double(index));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      if (type != SQLITE_TEXT) return type_error(index, "TEXT");
+      return std::string(column_text(index));
+    } else if constexpr (std::is_same_v<T, std::vector<std::byte>> ||
+                         std::is_same_v<T, std::vector<unsigned char>>) {
+      if (type != SQLITE_BLOB) return type_error(index, "BLOB");
+      return get<T>(index);
+    } else {
+      static_assert(detail::dependent_false<T>, "no strict SQL column read for this type");
+    }
+  }
+}
+
+template <class F>
+auto Statement::one_row(F&& read_row) {
+  using R = typename std::invoke_result_t<F&, const Statement&>::value_type;
+  using Out = Result<R>;
+  auto first = step();
+  if (!first) return Out(std::move(first).error());
+  if (!*first) return Out(Error::no_rows());
+  Out row = std::invoke(read_row, std::as_const(*this));
+  if (!row) return row;
+  auto second = step();
+  if (!second) return Out(std::move(second).error());
+  if (*second) return Out(Error::too_many_rows());
+  return row;
+}
+
+template <class F>
+auto Statement::optional_row(F&& read_row) {
+  using R = typename std::invoke_result_t<F&, const Statement&>::value_type;
+  using Out = Result<std::optional<R>>;
+  auto first = step();
+  if (!first) return Out(std::move(first).error());
+  if (!*first) return Out(std::optional<R>());
+  auto row = std::invoke(read_row, std::as_const(*this));
+  if (!row) return Out(std::move(row).error());
+  auto second = step();
+  if (!second) return Out(std::move(second).error());
+  if (*second) return Out(Error::too_many_rows());
+  return Out(std::optional<R>(std::move(row).value()));
+}
+
 template <class... A>
 Result<Statement> Database::query(std::string_view sql, const A&... args) {
   auto st = prepare(sql);
   if (!st) return st;
   if (auto r = st->bind_all(args...); !r) return std::move(r).error();
   return st;
+}
+
+template <class... A>
+Result<Statement> Database::query_uncached(std::string_view sql, const A&... args) {
+  auto st = prepare_uncached(sql);
+  if (!st) return st;
+  if (auto r = st->bind_all(args...); !r) return std::move(r).error();
+  return st;
+}
+
+template <class F>
+auto Database::transact(F&& body, Behavior behavior) {
+  using R = std::invoke_result_t<F&>;
+  auto atomic = Atomic::begin(*this, behavior);
+  if (!atomic) return detail::failure<R>(std::move(atomic).error());
+  R result = std::invoke(body);  // an exception rolls back in ~Atomic
+  if (!result) {
+    atomic->rollback();
+    return result;
+  }
+  if (auto done = atomic->commit(); !done) return detail::failure<R>(std::move(done).error());
+  return result;
 }
 
 template <class... A>

@@ -1,0 +1,658 @@
+#include "tg/outbound_item.h"
+
+#include <array>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "kit/json/read.h"
+#include "kit/json/value.h"
+#include "kit/json/write.h"
+#include "kit/record/read.h"
+#include "tg/base64.h"
+
+namespace wispline::tg {
+
+namespace json = kit::json;
+
+OutboundItem::OutboundItem(OutboundMsgData message)
+    : value_(std::make_unique<OutboundMsgData>(std::move(message))) {}
+OutboundItem::OutboundItem(OutboundVirtMsgData virtual_message)
+    : value_(std::make_unique<OutboundVirtMsgData>(std::move(virtual_message))) {}
+OutboundItem::OutboundItem(OutboundProfileUpdates profile_picture)
+    : value_(std::make_unique<OutboundProfileUpdates>(std::move(profile_picture))) {}
+OutboundItem::OutboundItem(OutboundReactionUpdate reaction)
+    : value_(std::make_unique<OutboundReactionUpdate>(std::move(reaction))) {}
+
+bool operator==(const OutboundItem& a, const OutboundItem& b) {
+  if (a.value_.index() != b.value_.index()) return false;
+  return std::visit(
+      [&](const auto& left) {
+        const auto& right = std::get<std::remove_cvref_t<decltype(left)>>(b.value_);
+        if (!left || !right) return !left && !right;  // moved from
+        return *left == *right;
+      },
+      a.value_);
+}
+
+// ---- writing ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kItemVariants = {"Message", "VirtualMessage", "ProfilePicture", "Reaction"};
+constexpr std::array<std::string_view, 9> kKindVariants = {"Audio",         "Animation",   "File",
+                                                           "StaticSticker", "VideoSticker", "AnimatedSticker",
+                                                           "Image",         "Video",       "Voice"};
+constexpr std::array<std::string_view, 2> kForwarderVariants = {"Username", "FullName"};
+
+void write_message_id(json::Writer& w, std::int32_t id) { w.begin_object().key("message_id").value(id).end_object(); }
+
+void write_optional_text(json::Writer& w, const std::optional<std::string>& text) {
+  if (text) {
+    w.value(*text);
+  } else {
+    w.value(nullptr);
+  }
+}
+
+void write_bytes(json::Writer& w, const Bytes& bytes) {
+  std::string text;
+  base64_encode(bytes, Base64::Standard, text);
+  w.value(text);
+}
+
+void write_user(json::Writer& w, const OutboundUserInfo& user) {
+  w.begin_object();
+  w.key("id").value(user.id);
+  w.key("pretty_id");
+  write_optional_text(w, user.pretty_id);
+  w.key("first_name").value(user.first_name);
+  w.key("last_name");
+  write_optional_text(w, user.last_name);
+  w.end_object();
+}
+
+void write_file_info(json::Writer& w, const OutboundFileInfo& file) {
+  w.begin_object();
+  w.key("download_id").value(file.download_id);
+  w.key("uniq_id").value(file.uniq_id);
+  w.key("name");
+  write_optional_text(w, file.name);
+  w.key("mime").value(file.mime.text());
+  w.key("size").value(file.size);
+  w.end_object();
+}
+
+void write_thumbnail(json::Writer& w, const std::optional<OutboundThumbnail>& thumbnail) {
+  if (!thumbnail) {
+    w.value(nullptr);
+    return;
+  }
+  w.begin_object();
+  w.key("file_info");
+  write_file_info(w, thumbnail->file_info);
+  w.key("buf");
+  write_bytes(w, thumbnail->buf);
+  w.end_object();
+}
+
+void write_kind(json::Writer& w, const OutboundAttachmentKind& kind) {
+  using K = OutboundAttachmentKind;
+  if (std::holds_alternative<K::File>(kind.value)) {
+    w.value("File");
+    return;
+  }
+  w.begin_object().key(kKindVariants[kind.value.index()]).begin_object();
+  std::visit(
+      [&](const auto& k) {
+        if constexpr (requires { k.thumbnail; }) {
+          w.key("thumbnail");
+          write_thumbnail(w, k.thumbnail);
+        }
+        if constexpr (requires { k.emoji; }) {
+          w.key("emoji");
+          write_optional_text(w, k.emoji);
+        }
+        if constexpr (requires { k.duration; }) w.key("duration").value(k.duration);
+      },
+      kind.value);
+  w.end_object().end_object();
+}
+
+void write_forwarder(json::Writer& w, const std::optional<OutboundForwarderInfo>& forwarder) {
+  if (!forwarder) {
+    w.value(nullptr);
+    return;
+  }
+  w.begin_object();
+  if (const auto* username = std::get_if<OutboundForwarderInfo::Username>(&forwarder->value)) {
+    w.key("Username").value(username->name);
+  } else {
+    const auto& full = std::get<OutboundForwarderInfo::FullName>(forwarder->value);
+    w.key("FullName").begin_object();
+    w.key("first_name").value(full.first_name);
+    w.key("last_name");
+    write_optional_text(w, full.last_name);
+    w.end_object();
+  }
+  w.end_object();
+}
+
+void write_record(json::Writer& w, const OutboundMsgData& m) {
+  w.key("chat_id").value(m.chat_id);
+  w.key("id");
+  write_message_id(w, m.id);
+  w.key("forwarder");
+  write_forwarder(w, m.forwarder);
+  w.key("user_info");
+  write_user(w, m.user_info);
+  w.key("in_reply_to");
+  if (m.in_reply_to) {
+    write_message_id(w, *m.in_reply_to);
+  } else {
+    w.value(nullptr);
+  }
+  w.key("text").value(m.text);
+  w.key("attachment");
+  if (m.attachment) {
+    w.begin_object();
+    w.key("file_info");
+    write_file_info(w, m.attachment->file_info);
+    w.key("kind");
+    write_kind(w, m.attachment->kind);
+    w.end_object();
+  } else {
+    w.value(nullptr);
+  }
+}
+
+void write_record(json::Writer& w, const OutboundVirtMsgData& m) {
+  w.key("chat_id").value(m.chat_id);
+  w.key("msg_id");
+  write_message_id(w, m.msg_id);
+  w.key("user_info");
+  write_user(w, m.user_info);
+  w.key("text").value(m.text);
+}
+
+void write_record(json::Writer& w, const OutboundProfileUpdates& p) {
+  w.key("chat_id").value(p.chat_id);
+  w.key("old_user_info");
+  write_user(w, p.old_user_info);
+  w.key("new_user_info");
+  write_user(w, p.new_user_info);
+  w.key("userpic");
+  write_bytes(w, p.userpic);
+}
+
+void write_texts(json::Writer& w, const std::vector<std::string>& texts) {
+  w.begin_array();
+  for (const auto& text : texts) w.value(text);
+  w.end_array();
+}
+
+void write_record(json::Writer& w, const OutboundReactionUpdate& r) {
+  w.key("chat_id").value(r.chat_id);
+  w.key("msg_id");
+  write_message_id(w, r.msg_id);
+  w.key("user_info");
+  write_user(w, r.user_info);
+  w.key("old_emojis");
+  write_texts(w, r.old_emojis);
+  w.key("new_emojis");
+  write_texts(w, r.new_emojis);
+}
+
+}  // namespace
+
+void OutboundItem::write_json(std::string& out) const {
+  json::Writer w(out);
+  w.begin_object().key(kItemVariants[value_.index()]).begin_object();
+  std::visit([&](const auto& record) { write_record(w, *record); }, value_);
+  w.end_object().end_object();
+}
+
+std::string OutboundItem::to_json() const {
+  std::string out;
+  write_json(out);
+  return out;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+namespace {
+
+// A reading in progress: the path to the value being read, for the error.
+class Reader {
+ public:
+  // The first failure; later calls keep it.
+  bool fail(std::string message) {
+    if (!failed_) {
+      failed_ = true;
+      message_ = std::move(message);
+      where_ = path_text();
+    }
+    return false;
+  }
+  bool fail(kit::record::ReadError error) { return fail(std::move(error.message)); }
+
+  kit::Error error() const {
+    if (where_.empty()) return kit::Error(message_);
+    return kit::Error(fmt::format("{} at {}", message_, where_));
+  }
+
+  // Enters member `key` for the lifetime of the returned guard.
+  class [[nodiscard]] Step {
+   public:
+    Step(Reader& reader, std::string_view key) : reader_(reader) { reader_.path_.push_back(key); }
+    ~Step() { reader_.path_.pop_back(); }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    Reader& reader_;
+  };
+
+ private:
+  std::string path_text() const {
+    std::string out;
+    for (auto part : path_) {
+      if (!out.empty()) out += '.';
+      out += part;
+    }
+    return out;
+  }
+
+  std::vector<std::string_view> path_;
+  bool failed_ = false;
+  std::string message_;
+  std::string where_;
+};
+
+// The values of a record's members by field, each met at most once; members
+// the record does not have are skipped.
+template <std::size_t N>
+bool collect(Reader& r, const json::Value& value, std::string_view record_name,
+             const std::array<std::string_view, N>& keys, std::array<const json::Value*, N>& found) {
+  if (!value.is_object()) return r.fail(kit::record::invalid_type(value, fmt::format("struct {}", record_name)));
+  found.fill(nullptr);
+  for (const json::Member& member : value.as_object()) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (keys[i] != member.key) continue;
+      if (found[i] != nullptr) return r.fail(kit::record::duplicate_field(keys[i]));
+      found[i] = &member.value;
+      break;
+    }
+  }
+  return true;
+}
+
+template <class I>
+constexpr std::string_view int_name() {
+  if constexpr (std::is_same_v<I, std::int64_t>) return "i64";
+  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
+  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
+  else return "u32";
+}
+
+template <class I>
+bool read_int(Reader& r, const json::Value& value, I& out) {
+  constexpr auto min = static_cast<std::int64_t>(std::numeric_limits<I>::min());
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<I>::max());
+  if (value.is_int()) {
+    const std::int64_t v = value.as_int();
+    if (v < min || (v > 0 && static_cast<std::uint64_t>(v) > max)) {
+      return r.fail(kit::record::invalid_value(value, int_name<I>()));
+    }
+    out = static_cast<I>(v);
+    return true;
+  }
+  if (value.is_uint()) {
+    if (value.as_uint() > max) return r.fail(kit::record::invalid_value(value, int_name<I>()));
+    out = static_cast<I>(value.as_uint());
+    return true;
+  }
+  return r.fail(kit::record::invalid_type(value, int_name<I>()));
+}
+
+bool read_text(Reader& r, const json::Value& value, std::string& out) {
+  if (!value.is_string()) return r.fail(kit::record::invalid_type(value, "a string"));
+  out = value.as_string();
+  return true;
+}
+
+bool read_bytes(Reader& r, const json::Value& value, Bytes& out) {
+  if (!value.is_string()) return r.fail(kit::record::invalid_type(value, "a base64 string"));
+  auto bytes = deser_thumbnail_buf(value.as_string());
+  if (!bytes) return r.fail(bytes.error().text());
+  out = std::move(bytes).value();
+  return true;
+}
+
+bool read_texts(Reader& r, const json::Value& value, std::vector<std::string>& out) {
+  if (!value.is_array()) return r.fail(kit::record::invalid_type(value, "a sequence"));
+  out.clear();
+  out.reserve(value.as_array().size());
+  for (const json::Value& element : value.as_array()) {
+    if (!read_text(r, element, out.emplace_back())) return false;
+  }
+  return true;
+}
+
+// A field of a record: its member's value or a refusal when it is required
+// and missing; `read` runs only for a present (and, if optional, non-null) value.
+template <class F>
+bool required(Reader& r, const json::Value* value, std::string_view key, F&& read) {
+  if (value == nullptr) return r.fail(kit::record::missing_field(key));
+  Reader::Step step(r, key);
+  return read(*value);
+}
+
+template <class T, class F>
+bool optional(Reader& r, const json::Value* value, std::string_view key, std::optional<T>& out, F&& read) {
+  out.reset();
+  if (value == nullptr || value->is_null()) return true;
+  Reader::Step step(r, key);
+  T inner{};
+  if (!read(*value, inner)) return false;
+  out = std::move(inner);
+  return true;
+}
+
+bool read_message_id(Reader& r, const json::Value& value, std::int32_t& out) {
+  constexpr std::array<std::string_view, 1> keys = {"message_id"};
+  std::array<const json::Value*, 1> found{};
+  if (!collect(r, value, "MessageId", keys, found)) return false;
+  return required(r, found[0], "message_id", [&](const json::Value& v) { return read_int(r, v, out); });
+}
+
+bool read_optional_text(Reader& r, const json::Value* value, std::string_view key, std::optional<std::string>& out) {
+  return optional(r, value, key, out, [&](const json::Value& v, std::string& text) { return read_text(r, v, text); });
+}
+
+bool read_user(Reader& r, const json::Value& value, OutboundUserInfo& out) {
+  constexpr std::array<std::string_view, 4> keys = {"id", "pretty_id", "first_name", "last_name"};
+  std::array<const json::Value*, 4> f{};
+  return collect(r, value, "OutboundUserInfo", keys, f) &&
+         required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, out.id); }) &&
+         read_optional_text(r, f[1], keys[1], out.pretty_id) &&
+         required(r, f[2], keys[2], [&](const json::Value& v) { return read_text(r, v, out.first_name); }) &&
+         read_optional_text(r, f[3], keys[3], out.last_name);
+}
+
+// A variant written as an object with one member: its name and its content.
+bool single_member(Reader& r, const json::Value& value, const json::Member*& out) {
+  if (value.as_object().size() != 1) return r.fail(kit::record::invalid_value(value, "map with a single key"));
+  out = &value.as_object().front();
+  return true;
+}
+
+template <std::size_t N>
+bool variant_index(Reader& r, std::string_view name, const std::array<std::string_view, N>& names, std::size_t& out) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == name) {
+      out = i;
+      return true;
+    }
+  }
+  return r.fail(kit::record::unknown_variant(name, names.data(), N));
+}
+
+bool read_forwarder(Reader& r, const json::Value& value, OutboundForwarderInfo& out) {
+  if (value.is_string()) {
+    std::size_t index = 0;
+    if (!variant_index(r, value.as_string(), kForwarderVariants, index)) return false;
+    return r.fail(kit::record::invalid_type(value, "a variant that carries data"));
+  }
+  if (!value.is_object()) return r.fail(kit::record::invalid_type(value, "enum OutboundForwarderInfo"));
+  const json::Member* member = nullptr;
+  std::size_t index = 0;
+  if (!single_member(r, value, member) || !variant_index(r, member->key, kForwarderVariants, index)) return false;
+  Reader::Step step(r, member->key);
+  if (index == 0) {
+    OutboundForwarderInfo::Username username;
+    if (!read_text(r, member->value, username.name)) return false;
+    out.value = std::move(username);
+    return true;
+  }
+  constexpr std::array<std::string_view, 2> keys = {"first_name", "last_name"};
+  std::array<const json::Value*, 2> f{};
+  OutboundForwarderInfo::FullName full;
+  if (!collect(r, member->value, "FullName", keys, f) ||
+      !required(r, f[0], keys[0], [&](const json::Value& v) { return read_text(r, v, full.first_name); }) ||
+      !read_optional_text(r, f[1], keys[1], full.last_name)) {
+    return false;
+  }
+  out.value = std::move(full);
+  return true;
+}
+
+bool read_file_info(Reader& r, const json::Value& value, std::optional<OutboundFileInfo>& out) {
+  constexpr std::array<std::string_view, 5> keys = {"download_id", "uniq_id", "name", "mime", "size"};
+  std::array<const json::Value*, 5> f{};
+  std::string download_id;
+  std::string uniq_id;
+  std::optional<std::string> name;
+  std::optional<MimeType> mime;
+  std::uint32_t size = 0;
+  const bool ok =
+      collect(r, value, "OutboundFileInfo", keys, f) &&
+      required(r, f[0], keys[0], [&](const json::Value& v) { return read_text(r, v, download_id); }) &&
+      required(r, f[1], keys[1], [&](const json::Value& v) { return read_text(r, v, uniq_id); }) &&
+      read_optional_text(r, f[2], keys[2], name) &&
+      required(r, f[3], keys[3], [&](const json::Value& v) {
+        if (!v.is_string()) return r.fail(kit::record::invalid_type(v, "a media type string"));
+        auto parsed = MimeType::parse(v.as_string());
+        if (!parsed) return r.fail(parsed.error().text());
+        mime = std::move(parsed).value();
+        return true;
+      }) &&
+      required(r, f[4], keys[4], [&](const json::Value& v) { return read_int(r, v, size); });
+  if (!ok) return false;
+  out = OutboundFileInfo{std::move(download_id), std::move(uniq_id), std::move(name), std::move(*mime), size};
+  return true;
+}
+
+bool read_thumbnail(Reader& r, const json::Value* value, std::optional<OutboundThumbnail>& out) {
+  out.reset();
+  if (value == nullptr || value->is_null()) return true;
+  Reader::Step step(r, "thumbnail");
+  constexpr std::array<std::string_view, 2> keys = {"file_info", "buf"};
+  std::array<const json::Value*, 2> f{};
+  std::optional<OutboundFileInfo> file_info;
+  Bytes buf;
+  const bool ok = collect(r, *value, "OutboundThumbnail", keys, f) &&
+                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_file_info(r, v, file_info); }) &&
+                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_bytes(r, v, buf); });
+  if (!ok) return false;
+  out = OutboundThumbnail{std::move(*file_info), std::move(buf)};
+  return true;
+}
+
+// The fields of one kind, by what the kind's record has; the member names of
+// the other kinds are skipped like any unknown member.
+template <class K>
+bool read_kind_fields(Reader& r, const json::Value& value, std::string_view name, K& out) {
+  constexpr std::array<std::string_view, 3> keys = {"thumbnail", "emoji", "duration"};
+  std::array<const json::Value*, 3> f{};
+  if (!collect(r, value, name, keys, f)) return false;
+  if constexpr (requires { out.thumbnail; }) {
+    if (!read_thumbnail(r, f[0], out.thumbnail)) return false;
+  }
+  if constexpr (requires { out.emoji; }) {
+    if (!read_optional_text(r, f[1], keys[1], out.emoji)) return false;
+  }
+  if constexpr (requires { out.duration; }) {
+    if (!required(r, f[2], keys[2], [&](const json::Value& v) { return read_int(r, v, out.duration); })) return false;
+  }
+  return true;
+}
+
+template <std::size_t... I>
+bool read_kind_at(Reader& r, std::size_t index, const json::Value& value, OutboundAttachmentKind& out,
+                  std::index_sequence<I...>) {
+  bool ok = false;
+  (void)((index == I ? (ok = [&] {
+            std::variant_alternative_t<I, decltype(out.value)> kind{};
+            if (!read_kind_fields(r, value, kKindVariants[I], kind)) return false;
+            out.value = std::move(kind);
+            return true;
+          }(),
+                        true)
+                     : false) ||
+         ...);
+  return ok;
+}
+
+bool read_kind(Reader& r, const json::Value& value, OutboundAttachmentKind& out) {
+  constexpr std::size_t kFile = 2;
+  std::size_t index = 0;
+  if (value.is_string()) {
+    if (!variant_index(r, value.as_string(), kKindVariants, index)) return false;
+    if (index != kFile) return r.fail(kit::record::invalid_type(value, "a variant that carries fields"));
+    out.value = OutboundAttachmentKind::File{};
+    return true;
+  }
+  if (!value.is_object()) return r.fail(kit::record::invalid_type(value, "enum OutboundAttachmentKind"));
+  const json::Member* member = nullptr;
+  if (!single_member(r, value, member) || !variant_index(r, member->key, kKindVariants, index)) return false;
+  Reader::Step step(r, member->key);
+  if (index == kFile) {
+    if (!member->value.is_null()) return r.fail(kit::record::invalid_type(member->value, "unit variant"));
+    out.value = OutboundAttachmentKind::File{};
+    return true;
+  }
+  constexpr auto kinds = std::variant_size_v<decltype(out.value)>;
+  return read_kind_at(r, index, member->value, out, std::make_index_sequence<kinds>{});
+}
+
+bool read_attachment(Reader& r, const json::Value& value, std::optional<OutboundAttachment>& out) {
+  constexpr std::array<std::string_view, 2> keys = {"file_info", "kind"};
+  std::array<const json::Value*, 2> f{};
+  std::optional<OutboundFileInfo> file_info;
+  OutboundAttachmentKind kind;
+  const bool ok = collect(r, value, "OutboundAttachment", keys, f) &&
+                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_file_info(r, v, file_info); }) &&
+                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_kind(r, v, kind); });
+  if (!ok) return false;
+  out = OutboundAttachment{std::move(*file_info), std::move(kind)};
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool read_record(Reader& r, const json::Value& value, std::optional<OutboundMsgData>& out) {
+  constexpr std::array<std::string_view, 7> keys = {"chat_id",     "id",   "forwarder", "user_info",
+                                                    "in_reply_to", "text", "attachment"};
+  std::array<const json::Value*, 7> f{};
+  OutboundMsgData m;
+  std::optional<OutboundAttachment> attachment;
+  const bool ok =
+      collect(r, value, "OutboundMsgData", keys, f) &&
+      required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, m.chat_id); }) &&
+      required(r, f[1], keys[1], [&](const json::Value& v) { return read_message_id(r, v, m.id); }) &&
+      optional(r, f[2], keys[2], m.forwarder,
+               [&](const json::Value& v, OutboundForwarderInfo& fw) { return read_forwarder(r, v, fw); }) &&
+      required(r, f[3], keys[3], [&](const json::Value& v) { return read_user(r, v, m.user_info); }) &&
+      optional(r, f[4], keys[4], m.in_reply_to,
+               [&](const json::Value& v, std::int32_t& id) { return read_message_id(r, v, id); }) &&
+      required(r, f[5], keys[5], [&](const json::Value& v) { return read_text(r, v, m.text); }) &&
+      (f[6] == nullptr || f[6]->is_null() ||
+       required(r, f[6], keys[6], [&](const json::Value& v) { return read_attachment(r, v, attachment); }));
+  if (!ok) return false;
+  m.attachment = std::move(attachment);
+  out = std::move(m);
+  return true;
+}
+
+bool read_record(Reader& r, const json::Value& value, std::optional<OutboundVirtMsgData>& out) {
+  constexpr std::array<std::string_view, 4> keys = {"chat_id", "msg_id", "user_info", "text"};
+  std::array<const json::Value*, 4> f{};
+  OutboundVirtMsgData m;
+  const bool ok = collect(r, value, "OutboundVirtMsgData", keys, f) &&
+                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, m.chat_id); }) &&
+                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_message_id(r, v, m.msg_id); }) &&
+                  required(r, f[2], keys[2], [&](const json::Value& v) { return read_user(r, v, m.user_info); }) &&
+                  required(r, f[3], keys[3], [&](const json::Value& v) { return read_text(r, v, m.text); });
+  if (!ok) return false;
+  out = std::move(m);
+  return true;
+}
+
+bool read_record(Reader& r, const json::Value& value, std::optional<OutboundProfileUpdates>& out) {
+  constexpr std::array<std::string_view, 4> keys = {"chat_id", "old_user_info", "new_user_info", "userpic"};
+  std::array<const json::Value*, 4> f{};
+  OutboundProfileUpdates p;
+  const bool ok = collect(r, value, "OutboundProfileUpdates", keys, f) &&
+                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, p.chat_id); }) &&
+                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_user(r, v, p.old_user_info); }) &&
+                  required(r, f[2], keys[2], [&](const json::Value& v) { return read_user(r, v, p.new_user_info); }) &&
+                  required(r, f[3], keys[3], [&](const json::Value& v) { return read_bytes(r, v, p.userpic); });
+  if (!ok) return false;
+  out = std::move(p);
+  return true;
+}
+
+bool read_record(Reader& r, const json::Value& value, std::optional<OutboundReactionUpdate>& out) {
+  constexpr std::array<std::string_view, 5> keys = {"chat_id", "msg_id", "user_info", "old_emojis", "new_emojis"};
+  std::array<const json::Value*, 5> f{};
+  OutboundReactionUpdate u;
+  const bool ok = collect(r, value, "OutboundReactionUpdate", keys, f) &&
+                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, u.chat_id); }) &&
+                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_message_id(r, v, u.msg_id); }) &&
+                  required(r, f[2], keys[2], [&](const json::Value& v) { return read_user(r, v, u.user_info); }) &&
+                  required(r, f[3], keys[3], [&](const json::Value& v) { return read_texts(r, v, u.old_emojis); }) &&
+                  required(r, f[4], keys[4], [&](const json::Value& v) { return read_texts(r, v, u.new_emojis); });
+  if (!ok) return false;
+  out = std::move(u);
+  return true;
+}
+
+// Reads the record of variant I into an item.
+template <std::size_t I>
+bool read_variant(Reader& r, const json::Value& value, std::optional<OutboundItem>& out) {
+  using Record = typename std::variant_alternative_t<I, OutboundItem::Variant>::element_type;
+  std::optional<Record> record;
+  if (!read_record(r, value, record)) return false;
+  out.emplace(std::move(*record));
+  return true;
+}
+
+}  // namespace
+
+kit::Result<OutboundItem> OutboundItem::from_json(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return kit::Error(parsed.error().text());
+  const json::Value& value = *parsed;
+  Reader r;
+  std::optional<OutboundItem> item;
+  std::size_t index = 0;
+  if (value.is_string()) {
+    if (variant_index(r, value.as_string(), kItemVariants, index)) {
+      r.fail(kit::record::invalid_type(value, "a variant that carries a record"));
+    }
+    return r.error();
+  }
+  if (!value.is_object()) {
+    r.fail(kit::record::invalid_type(value, "enum OutboundItem"));
+    return r.error();
+  }
+  const json::Member* member = nullptr;
+  if (!single_member(r, value, member) || !variant_index(r, member->key, kItemVariants, index)) return r.error();
+  Reader::Step step(r, member->key);
+  bool ok = false;
+  switch (index) {
+    case 0: ok = read_variant<0>(r, member->value, item); break;
+    case 1: ok = read_variant<1>(r, member->value, item); break;
+    case 2: ok = read_variant<2>(r, member->value, item); break;
+    default: ok = read_variant<3>(r, member->value, item); break;
+  }
+  if (!ok) return r.error();
+  return std::move(*item);
+}
+
+}  // namespace wispline::tg
