@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/json/read.h"
 #include "tg/base64.h"
 #include "tg/mime.h"
 #include "tg/outbound_item.h"
@@ -280,6 +281,117 @@ TEST(OutboundItemJson, ByteBuffersAndMediaTypesAreStrict) {
   EXPECT_EQ(no_slash.error().text(),
             "invalid media type \"audiojpeg\": missing a slash after the type at position 9 at "
             "Message.attachment.file_info.mime");
+}
+
+TEST(OutboundItemJson, SizesAndDurationsTakeTheWholeUnsigned32BitRange) {
+  const auto with_size = [](std::string_view size) {
+    return R"({"Message":{"chat_id":-1,"id":{"message_id":1},"user_info":{"id":1,"first_name":"A"},"text":"",)"
+           R"("attachment":{"file_info":{"download_id":"d","uniq_id":"u","mime":"audio/*","size":)" +
+           std::string(size) + R"(},"kind":"File"}}})";
+  };
+  auto largest = OutboundItem::from_json(with_size("4294967295"));
+  ASSERT_TRUE(largest) << largest.error().text();
+  EXPECT_EQ(largest->get_if<OutboundMsgData>()->attachment->file_info.size, 4294967295u);
+  EXPECT_EQ(largest->get_if<OutboundMsgData>()->chat_id, -1);
+  const struct {
+    std::string size;
+    std::string error;
+  } refused[] = {
+      {"4294967296", "invalid value: integer `4294967296`, expected u32 at Message.attachment.file_info.size"},
+      {"-1", "invalid value: integer `-1`, expected u32 at Message.attachment.file_info.size"},
+      {"18446744073709551615",
+       "invalid value: integer `18446744073709551615`, expected u32 at Message.attachment.file_info.size"},
+      {"\"1\"", "invalid type: string \"1\", expected u32 at Message.attachment.file_info.size"},
+  };
+  for (const auto& c : refused) {
+    auto read = OutboundItem::from_json(with_size(c.size));
+    ASSERT_FALSE(read) << c.size;
+    EXPECT_EQ(read.error().text(), c.error);
+  }
+}
+
+// A kind skips members it does not have like any unknown member, even when
+// another kind has them, and refuses its own ones given twice.
+TEST(OutboundItemJson, KindsSkipTheMembersOfOtherKinds) {
+  auto audio = OutboundItem::from_json(
+      with_kind(R"({"Audio":{"thumbnail":1,"duration":7,"emoji":null,"thumbnail":{"x":2},"emoji":"a"}})"));
+  ASSERT_TRUE(audio) << audio.error().text();
+  EXPECT_TRUE(*audio == message_with({OutboundAttachmentKind::Audio{7}}));
+  auto image = OutboundItem::from_json(with_kind(R"({"Image":{"duration":1,"duration":2}})"));
+  ASSERT_TRUE(image) << image.error().text();
+  EXPECT_TRUE(*image == message_with({OutboundAttachmentKind::Image{std::nullopt}}));
+
+  auto twice = OutboundItem::from_json(with_kind(R"({"Image":{"thumbnail":null,"thumbnail":null}})"));
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().text(), "duplicate field `thumbnail` at Message.attachment.kind.Image");
+}
+
+TEST(OutboundItemJson, VariantsReadFromTheirNameAndRecord) {
+  const auto parse = [](std::string_view text) { return std::move(kit::json::parse(text)).value(); };
+
+  auto virt = OutboundItem::read_variant(
+      "VirtualMessage", parse(R"({"chat_id":42,"msg_id":{"message_id":9},"user_info":{"id":7,"first_name":"Eve"},)"
+                              R"("text":"t"})"));
+  ASSERT_TRUE(virt) << virt.error().text();
+  EXPECT_TRUE(*virt == OutboundItem(OutboundVirtMsgData{42, 9, {7, std::nullopt, "Eve", std::nullopt}, "t"}));
+  auto reaction = OutboundItem::read_variant(
+      "Reaction", parse(R"({"chat_id":1,"msg_id":{"message_id":2},"user_info":{"id":3,"first_name":"C"},)"
+                        R"("old_emojis":["👍"],"new_emojis":[]})"));
+  ASSERT_TRUE(reaction) << reaction.error().text();
+  EXPECT_TRUE(*reaction ==
+              OutboundItem(OutboundReactionUpdate{1, 2, {3, std::nullopt, "C", std::nullopt}, {"👍"}, {}}));
+
+  using K = OutboundAttachmentKind;
+  const OutboundThumbnail thumb{file("t", "image/png"), {1, 2, 3}};
+  const struct {
+    std::string_view name;
+    std::string fields;
+    K kind;
+  } kinds[] = {
+      {"File", "null", {K::File{}}},
+      {"Voice", R"({"duration":4294967295})", {K::Voice{4294967295u}}},
+      {"Image", "{}", {K::Image{std::nullopt}}},
+      {"VideoSticker",
+       R"({"emoji":"🐱","thumbnail":{"buf":"AQID","file_info":{"download_id":"t-file-id","uniq_id":"t-uniq-id",)"
+       R"("mime":"image/png","size":1024}}})",
+       {K::VideoSticker{thumb, "🐱"}}},
+  };
+  for (const auto& c : kinds) {
+    auto read = K::read_variant(c.name, parse(c.fields));
+    ASSERT_TRUE(read) << c.name << ": " << read.error().text();
+    EXPECT_EQ(*read, c.kind) << c.name;
+  }
+
+  const struct {
+    kit::Result<OutboundItem> read;
+    std::string error;
+  } item_refusals[] = {
+      {OutboundItem::read_variant("message", parse("{}")),
+       "unknown variant `message`, expected one of `Message`, `VirtualMessage`, `ProfilePicture`, `Reaction`"},
+      {OutboundItem::read_variant("Message", parse(R"({"chat_id":1})")), "missing field `id` at Message"},
+      {OutboundItem::read_variant("ProfilePicture", parse("null")),
+       "invalid type: null, expected struct OutboundProfileUpdates at ProfilePicture"},
+  };
+  for (const auto& c : item_refusals) {
+    ASSERT_FALSE(c.read) << c.error;
+    EXPECT_EQ(c.read.error().text(), c.error);
+  }
+  const struct {
+    kit::Result<K> read;
+    std::string error;
+  } kind_refusals[] = {
+      {K::read_variant("Audio", parse("{}")), "missing field `duration` at Audio"},
+      {K::read_variant("File", parse("{}")), "invalid type: map, expected unit variant at File"},
+      {K::read_variant("Video", parse(R"({"duration":1,"thumbnail":{"buf":"AQ"}})")),
+       "missing field `file_info` at Video.thumbnail"},
+      {K::read_variant("Gif", parse("{}")),
+       "unknown variant `Gif`, expected one of `Audio`, `Animation`, `File`, `StaticSticker`, `VideoSticker`, "
+       "`AnimatedSticker`, `Image`, `Video`, `Voice`"},
+  };
+  for (const auto& c : kind_refusals) {
+    ASSERT_FALSE(c.read) << c.error;
+    EXPECT_EQ(c.read.error().text(), c.error);
+  }
 }
 
 TEST(Base64, EncodesBothAlphabetsAndDecodesWhatItEncodes) {

@@ -272,21 +272,31 @@ class Reader {
 };
 
 // The values of a record's members by field, each met at most once; members
-// the record does not have are skipped.
+// the record does not have are skipped. Only the keys marked in `has` are
+// the record's own (for the kinds of an attachment, which share one key list).
 template <std::size_t N>
 bool collect(Reader& r, const json::Value& value, std::string_view record_name,
-             const std::array<std::string_view, N>& keys, std::array<const json::Value*, N>& found) {
+             const std::array<std::string_view, N>& keys, std::array<const json::Value*, N>& found,
+             const std::array<bool, N>& has) {
   if (!value.is_object()) return r.fail(kit::record::invalid_type(value, fmt::format("struct {}", record_name)));
   found.fill(nullptr);
   for (const json::Member& member : value.as_object()) {
     for (std::size_t i = 0; i < N; ++i) {
-      if (keys[i] != member.key) continue;
+      if (!has[i] || keys[i] != member.key) continue;
       if (found[i] != nullptr) return r.fail(kit::record::duplicate_field(keys[i]));
       found[i] = &member.value;
       break;
     }
   }
   return true;
+}
+
+template <std::size_t N>
+bool collect(Reader& r, const json::Value& value, std::string_view record_name,
+             const std::array<std::string_view, N>& keys, std::array<const json::Value*, N>& found) {
+  std::array<bool, N> all{};
+  all.fill(true);
+  return collect(r, value, record_name, keys, found, all);
 }
 
 template <class I>
@@ -476,8 +486,10 @@ bool read_thumbnail(Reader& r, const json::Value* value, std::optional<OutboundT
 template <class K>
 bool read_kind_fields(Reader& r, const json::Value& value, std::string_view name, K& out) {
   constexpr std::array<std::string_view, 3> keys = {"thumbnail", "emoji", "duration"};
+  constexpr std::array<bool, 3> has = {requires { out.thumbnail; }, requires { out.emoji; },
+                                       requires { out.duration; }};
   std::array<const json::Value*, 3> f{};
-  if (!collect(r, value, name, keys, f)) return false;
+  if (!collect(r, value, name, keys, f, has)) return false;
   if constexpr (requires { out.thumbnail; }) {
     if (!read_thumbnail(r, f[0], out.thumbnail)) return false;
   }
@@ -506,12 +518,24 @@ bool read_kind_at(Reader& r, std::size_t index, const json::Value& value, Outbou
   return ok;
 }
 
+constexpr std::size_t kFileKind = 2;
+
+// The kind of number `index` from the value held under its name.
+bool read_kind_content(Reader& r, std::size_t index, const json::Value& content, OutboundAttachmentKind& out) {
+  if (index == kFileKind) {
+    if (!content.is_null()) return r.fail(kit::record::invalid_type(content, "unit variant"));
+    out.value = OutboundAttachmentKind::File{};
+    return true;
+  }
+  constexpr auto kinds = std::variant_size_v<decltype(out.value)>;
+  return read_kind_at(r, index, content, out, std::make_index_sequence<kinds>{});
+}
+
 bool read_kind(Reader& r, const json::Value& value, OutboundAttachmentKind& out) {
-  constexpr std::size_t kFile = 2;
   std::size_t index = 0;
   if (value.is_string()) {
     if (!variant_index(r, value.as_string(), kKindVariants, index)) return false;
-    if (index != kFile) return r.fail(kit::record::invalid_type(value, "a variant that carries fields"));
+    if (index != kFileKind) return r.fail(kit::record::invalid_type(value, "a variant that carries fields"));
     out.value = OutboundAttachmentKind::File{};
     return true;
   }
@@ -519,13 +543,7 @@ bool read_kind(Reader& r, const json::Value& value, OutboundAttachmentKind& out)
   const json::Member* member = nullptr;
   if (!single_member(r, value, member) || !variant_index(r, member->key, kKindVariants, index)) return false;
   Reader::Step step(r, member->key);
-  if (index == kFile) {
-    if (!member->value.is_null()) return r.fail(kit::record::invalid_type(member->value, "unit variant"));
-    out.value = OutboundAttachmentKind::File{};
-    return true;
-  }
-  constexpr auto kinds = std::variant_size_v<decltype(out.value)>;
-  return read_kind_at(r, index, member->value, out, std::make_index_sequence<kinds>{});
+  return read_kind_content(r, index, member->value, out);
 }
 
 bool read_attachment(Reader& r, const json::Value& value, std::optional<OutboundAttachment>& out) {
@@ -614,7 +632,7 @@ bool read_record(Reader& r, const json::Value& value, std::optional<OutboundReac
 
 // Reads the record of variant I into an item.
 template <std::size_t I>
-bool read_variant(Reader& r, const json::Value& value, std::optional<OutboundItem>& out) {
+bool read_item_as(Reader& r, const json::Value& value, std::optional<OutboundItem>& out) {
   using Record = typename std::variant_alternative_t<I, OutboundItem::Variant>::element_type;
   std::optional<Record> record;
   if (!read_record(r, value, record)) return false;
@@ -622,7 +640,38 @@ bool read_variant(Reader& r, const json::Value& value, std::optional<OutboundIte
   return true;
 }
 
+// The item of variant number `index` from the record held under its name.
+bool read_item_record(Reader& r, std::size_t index, const json::Value& value, std::optional<OutboundItem>& out) {
+  switch (index) {
+    case 0: return read_item_as<0>(r, value, out);
+    case 1: return read_item_as<1>(r, value, out);
+    case 2: return read_item_as<2>(r, value, out);
+    default: return read_item_as<3>(r, value, out);
+  }
+}
+
 }  // namespace
+
+kit::Result<OutboundItem> OutboundItem::read_variant(std::string_view name, const json::Value& record) {
+  Reader r;
+  std::size_t index = 0;
+  if (!variant_index(r, name, kItemVariants, index)) return r.error();
+  Reader::Step step(r, name);
+  std::optional<OutboundItem> item;
+  if (!read_item_record(r, index, record, item)) return r.error();
+  return std::move(*item);
+}
+
+kit::Result<OutboundAttachmentKind> OutboundAttachmentKind::read_variant(std::string_view name,
+                                                                         const json::Value& fields) {
+  Reader r;
+  std::size_t index = 0;
+  if (!variant_index(r, name, kKindVariants, index)) return r.error();
+  Reader::Step step(r, name);
+  OutboundAttachmentKind kind;
+  if (!read_kind_content(r, index, fields, kind)) return r.error();
+  return kind;
+}
 
 kit::Result<OutboundItem> OutboundItem::from_json(std::string_view text) {
   auto parsed = json::parse(text);
@@ -644,14 +693,7 @@ kit::Result<OutboundItem> OutboundItem::from_json(std::string_view text) {
   const json::Member* member = nullptr;
   if (!single_member(r, value, member) || !variant_index(r, member->key, kItemVariants, index)) return r.error();
   Reader::Step step(r, member->key);
-  bool ok = false;
-  switch (index) {
-    case 0: ok = read_variant<0>(r, member->value, item); break;
-    case 1: ok = read_variant<1>(r, member->value, item); break;
-    case 2: ok = read_variant<2>(r, member->value, item); break;
-    default: ok = read_variant<3>(r, member->value, item); break;
-  }
-  if (!ok) return r.error();
+  if (!read_item_record(r, index, member->value, item)) return r.error();
   return std::move(*item);
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "kit/error.h"
+#include "kit/json/value.h"
 #include "tg/mime.h"
 
 namespace wispline::tg {
@@ -68,6 +69,13 @@ struct OutboundFileInfo {
   std::optional<std::string> name;  // the file name Telegram reports
   MimeType mime;
   std::uint32_t size = 0;           // bytes
+
+  // The file's name in the file store, the same for every copy of the file:
+  // the BLAKE3 hash of `uniq_id` in URL-safe base64 without padding (43
+  // characters), then "." and the extension of `name` when it has one
+  // (attachments.cpp).
+  std::string uniq_name() const;
+
   friend bool operator==(const OutboundFileInfo&, const OutboundFileInfo&) = default;
 };
 
@@ -134,9 +142,19 @@ struct OutboundAttachmentKind {
   using Voice = attachment_kind::Voice;
   // In this order: the index is the kind's number.
   std::variant<Audio, Animation, File, StaticSticker, VideoSticker, AnimatedSticker, Image, Video, Voice> value;
+
+  // Reads the kind named `name` ("Audio" ... "Voice") from the value its
+  // stored object holds under that name: the object of the kind's fields,
+  // or null for "File". Errors as for OutboundItem::from_json, with the path
+  // starting at the kind's name.
+  static kit::Result<OutboundAttachmentKind> read_variant(std::string_view name, const kit::json::Value& fields);
+
   friend bool operator==(const OutboundAttachmentKind&, const OutboundAttachmentKind&) = default;
 };
 
+// Not held here yet: the handle on the downloaded and converted file in the
+// encrypted file store, which the download step sets and the stored text
+// never carries; it comes with the file store.
 struct OutboundAttachment {
   OutboundFileInfo file_info;
   OutboundAttachmentKind kind;
@@ -215,6 +233,10 @@ class OutboundItem {
   // Reads a stored JSON text. The error names what failed and where ("missing
   // field `text` at Message"; a JSON syntax error gives its line and column).
   static kit::Result<OutboundItem> from_json(std::string_view text);
+  // Reads the record of the variant named `name` ("Message" ... "Reaction")
+  // from the value its stored object holds under that name; the errors are
+  // those of from_json, with the path starting at the variant's name.
+  static kit::Result<OutboundItem> read_variant(std::string_view name, const kit::json::Value& record);
 
   // Equal variants holding equal records.
   friend bool operator==(const OutboundItem& a, const OutboundItem& b);
