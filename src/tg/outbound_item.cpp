@@ -1,16 +1,14 @@
 #include "tg/outbound_item.h"
 
 #include <array>
-#include <limits>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "kit/json/read.h"
 #include "kit/json/value.h"
 #include "kit/json/write.h"
 #include "kit/record/read.h"
+#include "tg/api/json_reader.h"
 #include "tg/base64.h"
 
 namespace wispline::tg {
@@ -224,114 +222,15 @@ std::string OutboundItem::to_json() const {
 
 namespace {
 
-// A reading in progress: the path to the value being read, for the error.
-class Reader {
- public:
-  // The first failure; later calls keep it.
-  bool fail(std::string message) {
-    if (!failed_) {
-      failed_ = true;
-      message_ = std::move(message);
-      where_ = path_text();
-    }
-    return false;
-  }
-  bool fail(kit::record::ReadError error) { return fail(std::move(error.message)); }
+using api::reading::Reader;
 
-  kit::Error error() const {
-    if (where_.empty()) return kit::Error(message_);
-    return kit::Error(fmt::format("{} at {}", message_, where_));
-  }
+kit::Error error_of(Reader& r) { return kit::Error(std::move(r).error().message); }
 
-  // Enters member `key` for the lifetime of the returned guard.
-  class [[nodiscard]] Step {
-   public:
-    Step(Reader& reader, std::string_view key) : reader_(reader) { reader_.path_.push_back(key); }
-    ~Step() { reader_.path_.pop_back(); }
-    Step(const Step&) = delete;
-    Step& operator=(const Step&) = delete;
-
-   private:
-    Reader& reader_;
-  };
-
- private:
-  std::string path_text() const {
-    std::string out;
-    for (auto part : path_) {
-      if (!out.empty()) out += '.';
-      out += part;
-    }
-    return out;
-  }
-
-  std::vector<std::string_view> path_;
-  bool failed_ = false;
-  std::string message_;
-  std::string where_;
-};
-
-// The values of a record's members by field, each met at most once; members
-// the record does not have are skipped. Only the keys marked in `has` are
-// the record's own (for the kinds of an attachment, which share one key list).
-template <std::size_t N>
-bool collect(Reader& r, const json::Value& value, std::string_view record_name,
-             const std::array<std::string_view, N>& keys, std::array<const json::Value*, N>& found,
-             const std::array<bool, N>& has) {
-  if (!value.is_object()) return r.fail(kit::record::invalid_type(value, fmt::format("struct {}", record_name)));
-  found.fill(nullptr);
-  for (const json::Member& member : value.as_object()) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (!has[i] || keys[i] != member.key) continue;
-      if (found[i] != nullptr) return r.fail(kit::record::duplicate_field(keys[i]));
-      found[i] = &member.value;
-      break;
-    }
-  }
-  return true;
-}
-
-template <std::size_t N>
-bool collect(Reader& r, const json::Value& value, std::string_view record_name,
-             const std::array<std::string_view, N>& keys, std::array<const json::Value*, N>& found) {
-  std::array<bool, N> all{};
-  all.fill(true);
-  return collect(r, value, record_name, keys, found, all);
-}
-
-template <class I>
-constexpr std::string_view int_name() {
-  if constexpr (std::is_same_v<I, std::int64_t>) return "i64";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
-  else return "u32";
-}
-
-template <class I>
-bool read_int(Reader& r, const json::Value& value, I& out) {
-  constexpr auto min = static_cast<std::int64_t>(std::numeric_limits<I>::min());
-  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<I>::max());
-  if (value.is_int()) {
-    const std::int64_t v = value.as_int();
-    if (v < min || (v > 0 && static_cast<std::uint64_t>(v) > max)) {
-      return r.fail(kit::record::invalid_value(value, int_name<I>()));
-    }
-    out = static_cast<I>(v);
-    return true;
-  }
-  if (value.is_uint()) {
-    if (value.as_uint() > max) return r.fail(kit::record::invalid_value(value, int_name<I>()));
-    out = static_cast<I>(value.as_uint());
-    return true;
-  }
-  return r.fail(kit::record::invalid_type(value, int_name<I>()));
-}
-
-bool read_text(Reader& r, const json::Value& value, std::string& out) {
-  if (!value.is_string()) return r.fail(kit::record::invalid_type(value, "a string"));
-  out = value.as_string();
-  return true;
-}
+// The records of an item are read by hand (their message ids, bytes and
+// lists have rules of their own); the kit reads their numbers and texts.
+// Each record refuses a repeated member before it reads any.
+struct Fields {};
+using Members = api::reading::Members<Fields>;
 
 bool read_bytes(Reader& r, const json::Value& value, Bytes& out) {
   if (!value.is_string()) return r.fail(kit::record::invalid_type(value, "a base64 string"));
@@ -341,55 +240,28 @@ bool read_bytes(Reader& r, const json::Value& value, Bytes& out) {
   return true;
 }
 
+// A list of texts; a faulty element is reported at the list.
 bool read_texts(Reader& r, const json::Value& value, std::vector<std::string>& out) {
   if (!value.is_array()) return r.fail(kit::record::invalid_type(value, "a sequence"));
   out.clear();
   out.reserve(value.as_array().size());
   for (const json::Value& element : value.as_array()) {
-    if (!read_text(r, element, out.emplace_back())) return false;
+    if (!api::reading::read_text(r, element, out.emplace_back())) return false;
   }
   return true;
 }
 
-// A field of a record: its member's value or a refusal when it is required
-// and missing; `read` runs only for a present (and, if optional, non-null) value.
-template <class F>
-bool required(Reader& r, const json::Value* value, std::string_view key, F&& read) {
-  if (value == nullptr) return r.fail(kit::record::missing_field(key));
-  Reader::Step step(r, key);
-  return read(*value);
-}
-
-template <class T, class F>
-bool optional(Reader& r, const json::Value* value, std::string_view key, std::optional<T>& out, F&& read) {
-  out.reset();
-  if (value == nullptr || value->is_null()) return true;
-  Reader::Step step(r, key);
-  T inner{};
-  if (!read(*value, inner)) return false;
-  out = std::move(inner);
-  return true;
-}
-
 bool read_message_id(Reader& r, const json::Value& value, std::int32_t& out) {
-  constexpr std::array<std::string_view, 1> keys = {"message_id"};
-  std::array<const json::Value*, 1> found{};
-  if (!collect(r, value, "MessageId", keys, found)) return false;
-  return required(r, found[0], "message_id", [&](const json::Value& v) { return read_int(r, v, out); });
-}
-
-bool read_optional_text(Reader& r, const json::Value* value, std::string_view key, std::optional<std::string>& out) {
-  return optional(r, value, key, out, [&](const json::Value& v, std::string& text) { return read_text(r, v, text); });
+  Members fields(r, value, "MessageId");
+  return fields.ok() && fields.required("message_id", out);
 }
 
 bool read_user(Reader& r, const json::Value& value, OutboundUserInfo& out) {
   constexpr std::array<std::string_view, 4> keys = {"id", "pretty_id", "first_name", "last_name"};
-  std::array<const json::Value*, 4> f{};
-  return collect(r, value, "OutboundUserInfo", keys, f) &&
-         required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, out.id); }) &&
-         read_optional_text(r, f[1], keys[1], out.pretty_id) &&
-         required(r, f[2], keys[2], [&](const json::Value& v) { return read_text(r, v, out.first_name); }) &&
-         read_optional_text(r, f[3], keys[3], out.last_name);
+  Members fields(r, value, "OutboundUserInfo");
+  return fields.ok() && fields.refuse_repeats(keys) && fields.required(keys[0], out.id) &&
+         fields.optional(keys[1], out.pretty_id) && fields.required(keys[2], out.first_name) &&
+         fields.optional(keys[3], out.last_name);
 }
 
 // A variant written as an object with one member: its name and its content.
@@ -423,16 +295,15 @@ bool read_forwarder(Reader& r, const json::Value& value, OutboundForwarderInfo& 
   Reader::Step step(r, member->key);
   if (index == 0) {
     OutboundForwarderInfo::Username username;
-    if (!read_text(r, member->value, username.name)) return false;
+    if (!api::reading::read_text(r, member->value, username.name)) return false;
     out.value = std::move(username);
     return true;
   }
   constexpr std::array<std::string_view, 2> keys = {"first_name", "last_name"};
-  std::array<const json::Value*, 2> f{};
+  Members fields(r, member->value, "FullName");
   OutboundForwarderInfo::FullName full;
-  if (!collect(r, member->value, "FullName", keys, f) ||
-      !required(r, f[0], keys[0], [&](const json::Value& v) { return read_text(r, v, full.first_name); }) ||
-      !read_optional_text(r, f[1], keys[1], full.last_name)) {
+  if (!fields.ok() || !fields.refuse_repeats(keys) || !fields.required(keys[0], full.first_name) ||
+      !fields.optional(keys[1], full.last_name)) {
     return false;
   }
   out.value = std::move(full);
@@ -441,41 +312,35 @@ bool read_forwarder(Reader& r, const json::Value& value, OutboundForwarderInfo& 
 
 bool read_file_info(Reader& r, const json::Value& value, std::optional<OutboundFileInfo>& out) {
   constexpr std::array<std::string_view, 5> keys = {"download_id", "uniq_id", "name", "mime", "size"};
-  std::array<const json::Value*, 5> f{};
+  Members fields(r, value, "OutboundFileInfo");
   std::string download_id;
   std::string uniq_id;
   std::optional<std::string> name;
   std::optional<MimeType> mime;
   std::uint32_t size = 0;
   const bool ok =
-      collect(r, value, "OutboundFileInfo", keys, f) &&
-      required(r, f[0], keys[0], [&](const json::Value& v) { return read_text(r, v, download_id); }) &&
-      required(r, f[1], keys[1], [&](const json::Value& v) { return read_text(r, v, uniq_id); }) &&
-      read_optional_text(r, f[2], keys[2], name) &&
-      required(r, f[3], keys[3], [&](const json::Value& v) {
-        if (!v.is_string()) return r.fail(kit::record::invalid_type(v, "a media type string"));
-        auto parsed = MimeType::parse(v.as_string());
-        if (!parsed) return r.fail(parsed.error().text());
-        mime = std::move(parsed).value();
-        return true;
-      }) &&
-      required(r, f[4], keys[4], [&](const json::Value& v) { return read_int(r, v, size); });
+      fields.ok() && fields.refuse_repeats(keys) && fields.required(keys[0], download_id) &&
+      fields.required(keys[1], uniq_id) && fields.optional(keys[2], name) &&
+      fields.required_with(keys[3], [&](const json::Value& v) { return api::reading::read_mime(r, v, mime); }) &&
+      fields.required(keys[4], size);
   if (!ok) return false;
   out = OutboundFileInfo{std::move(download_id), std::move(uniq_id), std::move(name), std::move(*mime), size};
   return true;
 }
 
+// The thumbnail held by `value`: none when it is absent or null.
 bool read_thumbnail(Reader& r, const json::Value* value, std::optional<OutboundThumbnail>& out) {
   out.reset();
-  if (value == nullptr || value->is_null()) return true;
+  if (value == nullptr) return true;
   Reader::Step step(r, "thumbnail");
   constexpr std::array<std::string_view, 2> keys = {"file_info", "buf"};
-  std::array<const json::Value*, 2> f{};
+  Members fields(r, *value, "OutboundThumbnail");
   std::optional<OutboundFileInfo> file_info;
   Bytes buf;
-  const bool ok = collect(r, *value, "OutboundThumbnail", keys, f) &&
-                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_file_info(r, v, file_info); }) &&
-                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_bytes(r, v, buf); });
+  const bool ok =
+      fields.ok() && fields.refuse_repeats(keys) &&
+      fields.required_with(keys[0], [&](const json::Value& v) { return read_file_info(r, v, file_info); }) &&
+      fields.required_with(keys[1], [&](const json::Value& v) { return read_bytes(r, v, buf); });
   if (!ok) return false;
   out = OutboundThumbnail{std::move(*file_info), std::move(buf)};
   return true;
@@ -488,16 +353,17 @@ bool read_kind_fields(Reader& r, const json::Value& value, std::string_view name
   constexpr std::array<std::string_view, 3> keys = {"thumbnail", "emoji", "duration"};
   constexpr std::array<bool, 3> has = {requires { out.thumbnail; }, requires { out.emoji; },
                                        requires { out.duration; }};
-  std::array<const json::Value*, 3> f{};
-  if (!collect(r, value, name, keys, f, has)) return false;
+  Members fields(r, value, name);
+  if (!fields.ok() || !fields.refuse_repeats(keys, has)) return false;
   if constexpr (requires { out.thumbnail; }) {
-    if (!read_thumbnail(r, f[0], out.thumbnail)) return false;
+    const json::Value* thumbnail = nullptr;
+    if (!fields.present(keys[0], thumbnail) || !read_thumbnail(r, thumbnail, out.thumbnail)) return false;
   }
   if constexpr (requires { out.emoji; }) {
-    if (!read_optional_text(r, f[1], keys[1], out.emoji)) return false;
+    if (!fields.optional(keys[1], out.emoji)) return false;
   }
   if constexpr (requires { out.duration; }) {
-    if (!required(r, f[2], keys[2], [&](const json::Value& v) { return read_int(r, v, out.duration); })) return false;
+    if (!fields.required(keys[2], out.duration)) return false;
   }
   return true;
 }
@@ -548,12 +414,13 @@ bool read_kind(Reader& r, const json::Value& value, OutboundAttachmentKind& out)
 
 bool read_attachment(Reader& r, const json::Value& value, std::optional<OutboundAttachment>& out) {
   constexpr std::array<std::string_view, 2> keys = {"file_info", "kind"};
-  std::array<const json::Value*, 2> f{};
+  Members fields(r, value, "OutboundAttachment");
   std::optional<OutboundFileInfo> file_info;
   OutboundAttachmentKind kind;
-  const bool ok = collect(r, value, "OutboundAttachment", keys, f) &&
-                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_file_info(r, v, file_info); }) &&
-                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_kind(r, v, kind); });
+  const bool ok =
+      fields.ok() && fields.refuse_repeats(keys) &&
+      fields.required_with(keys[0], [&](const json::Value& v) { return read_file_info(r, v, file_info); }) &&
+      fields.required_with(keys[1], [&](const json::Value& v) { return read_kind(r, v, kind); });
   if (!ok) return false;
   out = OutboundAttachment{std::move(*file_info), std::move(kind)};
   return true;
@@ -566,21 +433,23 @@ namespace {
 bool read_record(Reader& r, const json::Value& value, std::optional<OutboundMsgData>& out) {
   constexpr std::array<std::string_view, 7> keys = {"chat_id",     "id",   "forwarder", "user_info",
                                                     "in_reply_to", "text", "attachment"};
-  std::array<const json::Value*, 7> f{};
+  Members fields(r, value, "OutboundMsgData");
   OutboundMsgData m;
   std::optional<OutboundAttachment> attachment;
+  const json::Value* attachment_value = nullptr;
   const bool ok =
-      collect(r, value, "OutboundMsgData", keys, f) &&
-      required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, m.chat_id); }) &&
-      required(r, f[1], keys[1], [&](const json::Value& v) { return read_message_id(r, v, m.id); }) &&
-      optional(r, f[2], keys[2], m.forwarder,
-               [&](const json::Value& v, OutboundForwarderInfo& fw) { return read_forwarder(r, v, fw); }) &&
-      required(r, f[3], keys[3], [&](const json::Value& v) { return read_user(r, v, m.user_info); }) &&
-      optional(r, f[4], keys[4], m.in_reply_to,
-               [&](const json::Value& v, std::int32_t& id) { return read_message_id(r, v, id); }) &&
-      required(r, f[5], keys[5], [&](const json::Value& v) { return read_text(r, v, m.text); }) &&
-      (f[6] == nullptr || f[6]->is_null() ||
-       required(r, f[6], keys[6], [&](const json::Value& v) { return read_attachment(r, v, attachment); }));
+      fields.ok() && fields.refuse_repeats(keys) && fields.required(keys[0], m.chat_id) &&
+      fields.required_with(keys[1], [&](const json::Value& v) { return read_message_id(r, v, m.id); }) &&
+      fields.optional_with(keys[2], m.forwarder,
+                           [&](const json::Value& v, OutboundForwarderInfo& fw) { return read_forwarder(r, v, fw); }) &&
+      fields.required_with(keys[3], [&](const json::Value& v) { return read_user(r, v, m.user_info); }) &&
+      fields.optional_with(keys[4], m.in_reply_to,
+                           [&](const json::Value& v, std::int32_t& id) { return read_message_id(r, v, id); }) &&
+      fields.required(keys[5], m.text) && fields.present(keys[6], attachment_value) &&
+      (attachment_value == nullptr || [&] {
+        auto step = fields.enter(keys[6]);
+        return read_attachment(r, *attachment_value, attachment);
+      }());
   if (!ok) return false;
   m.attachment = std::move(attachment);
   out = std::move(m);
@@ -589,13 +458,13 @@ bool read_record(Reader& r, const json::Value& value, std::optional<OutboundMsgD
 
 bool read_record(Reader& r, const json::Value& value, std::optional<OutboundVirtMsgData>& out) {
   constexpr std::array<std::string_view, 4> keys = {"chat_id", "msg_id", "user_info", "text"};
-  std::array<const json::Value*, 4> f{};
+  Members fields(r, value, "OutboundVirtMsgData");
   OutboundVirtMsgData m;
-  const bool ok = collect(r, value, "OutboundVirtMsgData", keys, f) &&
-                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, m.chat_id); }) &&
-                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_message_id(r, v, m.msg_id); }) &&
-                  required(r, f[2], keys[2], [&](const json::Value& v) { return read_user(r, v, m.user_info); }) &&
-                  required(r, f[3], keys[3], [&](const json::Value& v) { return read_text(r, v, m.text); });
+  const bool ok =
+      fields.ok() && fields.refuse_repeats(keys) && fields.required(keys[0], m.chat_id) &&
+      fields.required_with(keys[1], [&](const json::Value& v) { return read_message_id(r, v, m.msg_id); }) &&
+      fields.required_with(keys[2], [&](const json::Value& v) { return read_user(r, v, m.user_info); }) &&
+      fields.required(keys[3], m.text);
   if (!ok) return false;
   out = std::move(m);
   return true;
@@ -603,13 +472,13 @@ bool read_record(Reader& r, const json::Value& value, std::optional<OutboundVirt
 
 bool read_record(Reader& r, const json::Value& value, std::optional<OutboundProfileUpdates>& out) {
   constexpr std::array<std::string_view, 4> keys = {"chat_id", "old_user_info", "new_user_info", "userpic"};
-  std::array<const json::Value*, 4> f{};
+  Members fields(r, value, "OutboundProfileUpdates");
   OutboundProfileUpdates p;
-  const bool ok = collect(r, value, "OutboundProfileUpdates", keys, f) &&
-                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, p.chat_id); }) &&
-                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_user(r, v, p.old_user_info); }) &&
-                  required(r, f[2], keys[2], [&](const json::Value& v) { return read_user(r, v, p.new_user_info); }) &&
-                  required(r, f[3], keys[3], [&](const json::Value& v) { return read_bytes(r, v, p.userpic); });
+  const bool ok =
+      fields.ok() && fields.refuse_repeats(keys) && fields.required(keys[0], p.chat_id) &&
+      fields.required_with(keys[1], [&](const json::Value& v) { return read_user(r, v, p.old_user_info); }) &&
+      fields.required_with(keys[2], [&](const json::Value& v) { return read_user(r, v, p.new_user_info); }) &&
+      fields.required_with(keys[3], [&](const json::Value& v) { return read_bytes(r, v, p.userpic); });
   if (!ok) return false;
   out = std::move(p);
   return true;
@@ -617,14 +486,14 @@ bool read_record(Reader& r, const json::Value& value, std::optional<OutboundProf
 
 bool read_record(Reader& r, const json::Value& value, std::optional<OutboundReactionUpdate>& out) {
   constexpr std::array<std::string_view, 5> keys = {"chat_id", "msg_id", "user_info", "old_emojis", "new_emojis"};
-  std::array<const json::Value*, 5> f{};
+  Members fields(r, value, "OutboundReactionUpdate");
   OutboundReactionUpdate u;
-  const bool ok = collect(r, value, "OutboundReactionUpdate", keys, f) &&
-                  required(r, f[0], keys[0], [&](const json::Value& v) { return read_int(r, v, u.chat_id); }) &&
-                  required(r, f[1], keys[1], [&](const json::Value& v) { return read_message_id(r, v, u.msg_id); }) &&
-                  required(r, f[2], keys[2], [&](const json::Value& v) { return read_user(r, v, u.user_info); }) &&
-                  required(r, f[3], keys[3], [&](const json::Value& v) { return read_texts(r, v, u.old_emojis); }) &&
-                  required(r, f[4], keys[4], [&](const json::Value& v) { return read_texts(r, v, u.new_emojis); });
+  const bool ok =
+      fields.ok() && fields.refuse_repeats(keys) && fields.required(keys[0], u.chat_id) &&
+      fields.required_with(keys[1], [&](const json::Value& v) { return read_message_id(r, v, u.msg_id); }) &&
+      fields.required_with(keys[2], [&](const json::Value& v) { return read_user(r, v, u.user_info); }) &&
+      fields.required_with(keys[3], [&](const json::Value& v) { return read_texts(r, v, u.old_emojis); }) &&
+      fields.required_with(keys[4], [&](const json::Value& v) { return read_texts(r, v, u.new_emojis); });
   if (!ok) return false;
   out = std::move(u);
   return true;
@@ -655,10 +524,10 @@ bool read_item_record(Reader& r, std::size_t index, const json::Value& value, st
 kit::Result<OutboundItem> OutboundItem::read_variant(std::string_view name, const json::Value& record) {
   Reader r;
   std::size_t index = 0;
-  if (!variant_index(r, name, kItemVariants, index)) return r.error();
+  if (!variant_index(r, name, kItemVariants, index)) return error_of(r);
   Reader::Step step(r, name);
   std::optional<OutboundItem> item;
-  if (!read_item_record(r, index, record, item)) return r.error();
+  if (!read_item_record(r, index, record, item)) return error_of(r);
   return std::move(*item);
 }
 
@@ -666,10 +535,10 @@ kit::Result<OutboundAttachmentKind> OutboundAttachmentKind::read_variant(std::st
                                                                          const json::Value& fields) {
   Reader r;
   std::size_t index = 0;
-  if (!variant_index(r, name, kKindVariants, index)) return r.error();
+  if (!variant_index(r, name, kKindVariants, index)) return error_of(r);
   Reader::Step step(r, name);
   OutboundAttachmentKind kind;
-  if (!read_kind_content(r, index, fields, kind)) return r.error();
+  if (!read_kind_content(r, index, fields, kind)) return error_of(r);
   return kind;
 }
 
@@ -684,16 +553,16 @@ kit::Result<OutboundItem> OutboundItem::from_json(std::string_view text) {
     if (variant_index(r, value.as_string(), kItemVariants, index)) {
       r.fail(kit::record::invalid_type(value, "a variant that carries a record"));
     }
-    return r.error();
+    return error_of(r);
   }
   if (!value.is_object()) {
     r.fail(kit::record::invalid_type(value, "enum OutboundItem"));
-    return r.error();
+    return error_of(r);
   }
   const json::Member* member = nullptr;
-  if (!single_member(r, value, member) || !variant_index(r, member->key, kItemVariants, index)) return r.error();
+  if (!single_member(r, value, member) || !variant_index(r, member->key, kItemVariants, index)) return error_of(r);
   Reader::Step step(r, member->key);
-  if (!read_item_record(r, index, member->value, item)) return r.error();
+  if (!read_item_record(r, index, member->value, item)) return error_of(r);
   return std::move(*item);
 }
 
