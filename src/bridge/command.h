@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
 #include "bridge/db/message_linker.h"
+#include "core/user_id.h"
 #include "kit/async/channel.h"
 #include "tg/outbound_item.h"
 
@@ -36,7 +39,36 @@ struct BridgeCommand {
     friend bool operator==(const TgDeleteVirtItems&, const TgDeleteVirtItems&) = default;
   };
 
-  using Kind = std::variant<TgItem, BlockQncContact, UnblockQncContact, TgDeleteVirtItems>;
+  // A Telegram message now stands for this Quillnet message.
+  struct BridgedQncMsg {
+    db::QncUniqueMessageId qnc_id;
+    db::TgUniqueMessageId tg_id;
+    friend bool operator==(const BridgedQncMsg&, const BridgedQncMsg&) = default;
+  };
+  // A Telegram message the bridge made for a Quillnet message (a notice).
+  struct BridgedQncVirtMsg {
+    db::TgUniqueMessageId tg_id;
+    db::QncUniqueMessageId qnc_id;
+    friend bool operator==(const BridgedQncVirtMsg&, const BridgedQncVirtMsg&) = default;
+  };
+  // The Telegram user of this chat cannot be reached: delete the Quillnet
+  // profile, telling its contact `notice`.
+  struct DeleteQncUser {
+    std::string notice;
+    std::int64_t tg_chat_id = 0;
+    friend bool operator==(const DeleteQncUser&, const DeleteQncUser&) = default;
+  };
+  // Send `text` from this user's Quillnet profile, as a reply to the chat
+  // item `reply_to` when there is one.
+  struct DirectQncMsg {
+    std::optional<std::int64_t> reply_to;
+    std::string text;
+    core::UserId user_id;
+    friend bool operator==(const DirectQncMsg&, const DirectQncMsg&) = default;
+  };
+
+  using Kind = std::variant<TgItem, BlockQncContact, UnblockQncContact, TgDeleteVirtItems, BridgedQncMsg,
+                            BridgedQncVirtMsg, DeleteQncUser, DirectQncMsg>;
   Kind kind;
 };
 

@@ -30,6 +30,7 @@
 #include "kit/json/read.h"
 #include "kit/json/write.h"
 #include "kit/log.h"
+#include "log_file.h"
 
 namespace wispline::tg::bot {
 namespace {
@@ -60,34 +61,8 @@ const Value* member(const Value& v, std::string_view key) {
 
 // ---- the log ---------------------------------------------------------------------
 
-// The process's logger writes to a temporary file, at every level.
-class LogFile : public ::testing::Environment {
- public:
-  static std::string& path() {
-    static std::string p;
-    return p;
-  }
-  void SetUp() override {
-    char name[] = "/tmp/tg_listener_test_log_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) throw std::runtime_error("cannot make the log file");
-    path() = name;
-    kit::log::install(fd, kit::log::Level::Trace);
-  }
-  void TearDown() override {
-    kit::log::flush();
-    ::unlink(path().c_str());
-  }
-};
-const auto* const kLogFile = ::testing::AddGlobalTestEnvironment(new LogFile);
-
-std::string log_text() {
-  kit::log::flush();
-  std::ifstream in(LogFile::path());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using tests::log_text;
+const auto* const kLogFile = ::testing::AddGlobalTestEnvironment(new tests::LogFile);
 std::size_t log_mark() { return log_text().size(); }
 
 // The records written since `mark` whose message starts with `prefix`.

@@ -1,11 +1,30 @@
 // Commands to the Telegram command executor, and the sending end of its queue.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
+#include "bridge/db/message_linker.h"
 #include "kit/async/channel.h"
 #include "tg/outbound_item.h"
+
+namespace wispline::tg {
+
+// A Quillnet message's text to put on Telegram: a new message (answering
+// `reply_to` when set) or, with `edit_id`, the new text of an earlier one.
+struct MsgData {
+  std::string text;
+  std::optional<std::int32_t> edit_id;
+  std::optional<std::int32_t> reply_to;
+  bridge::db::QncUniqueMessageId qnc_id;
+  std::int64_t chat_id = 0;
+  friend bool operator==(const MsgData&, const MsgData&) = default;
+};
+
+}  // namespace wispline::tg
 
 namespace wispline::tg::bot {
 
@@ -16,7 +35,38 @@ struct Command {
     friend bool operator==(const MonitorUser&, const MonitorUser&) = default;
   };
 
-  using Kind = std::variant<MonitorUser>;
+  // Send or edit a text.
+  struct SendMessage {
+    MsgData data;
+    friend bool operator==(const SendMessage&, const SendMessage&) = default;
+  };
+  // Delete a Telegram message.
+  struct DeleteMessage {
+    bridge::db::TgUniqueMessageId msg;
+    friend bool operator==(const DeleteMessage&, const DeleteMessage&) = default;
+  };
+  // Send a text the bridge made as a reply to `reply_to` and link it to `qnc_id`.
+  struct SendVirtMessage {
+    std::string text;
+    bridge::db::QncUniqueMessageId qnc_id;
+    bridge::db::TgUniqueMessageId reply_to;
+    friend bool operator==(const SendVirtMessage&, const SendVirtMessage&) = default;
+  };
+  // Set the bot's reaction on a message to `emoji`, or clear it.
+  struct UpdateReaction {
+    std::optional<std::string> emoji;
+    bridge::db::TgUniqueMessageId msg;
+    friend bool operator==(const UpdateReaction&, const UpdateReaction&) = default;
+  };
+  // Forward `source` into chat `chat_id` and link the copy to `qnc_id`.
+  struct PerfectForward {
+    bridge::db::QncUniqueMessageId qnc_id;
+    bridge::db::TgUniqueMessageId source;
+    std::int64_t chat_id = 0;
+    friend bool operator==(const PerfectForward&, const PerfectForward&) = default;
+  };
+
+  using Kind = std::variant<MonitorUser, SendMessage, DeleteMessage, SendVirtMessage, UpdateReaction, PerfectForward>;
   Kind kind;
 };
 
