@@ -29,6 +29,7 @@
 #include "kit/async/runtime.h"
 #include "kit/json/read.h"
 #include "kit/json/write.h"
+#include "json_text.h"
 #include "kit/log.h"
 #include "tg/api/bot.h"
 
@@ -45,8 +46,8 @@ using tests::botapi::Failure;
 
 constexpr std::string_view kToken = "123456789:AAH-secret-token-XYZ";
 
-Value json(std::string_view text) { return std::move(kit::json::parse(text)).value(); }
-std::string text_of(const Value& v) { return kit::json::to_string(v, kit::json::Style::Compact, kit::json::Order::Sorted); }
+using tests::json;
+using tests::text_of;
 
 // Waits recorded instead of slept.
 struct Sleeps {

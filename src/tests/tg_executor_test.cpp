@@ -27,6 +27,7 @@
 #include "kit/async/runtime.h"
 #include "kit/json/read.h"
 #include "kit/json/write.h"
+#include "json_text.h"
 #include "kit/log.h"
 #include "log_file.h"
 
@@ -54,12 +55,8 @@ constexpr std::string_view kNotModified =
     "message is not modified: specified new message content and reply markup are exactly the same as a current "
     "content and reply markup of the message";
 
-Value json(std::string_view text) {
-  auto parsed = kit::json::parse(text);
-  if (!parsed) throw std::runtime_error("bad test JSON: " + parsed.error().text() + " in " + std::string(text));
-  return std::move(parsed).value();
-}
-std::string text_of(const Value& v) { return kit::json::to_string(v, kit::json::Style::Compact, kit::json::Order::Sorted); }
+using tests::json;
+using tests::text_of;
 // A JSON text in sorted key order, for comparing request parameters.
 std::string sorted(std::string_view text) { return text_of(json(text)); }
 

@@ -29,6 +29,7 @@
 #include "kit/async/runtime.h"
 #include "kit/json/read.h"
 #include "kit/json/write.h"
+#include "json_text.h"
 #include "kit/log.h"
 #include "log_file.h"
 
@@ -49,12 +50,8 @@ using ::testing::HasSubstr;
 
 constexpr std::string_view kToken = "123456789:AAH-listener-token";
 
-Value json(std::string_view text) {
-  auto parsed = kit::json::parse(text);
-  if (!parsed) throw std::runtime_error("bad test JSON: " + parsed.error().text() + " in " + std::string(text));
-  return std::move(parsed).value();
-}
-std::string text_of(const Value& v) { return kit::json::to_string(v, kit::json::Style::Compact, kit::json::Order::Sorted); }
+using tests::json;
+using tests::text_of;
 const Value* member(const Value& v, std::string_view key) {
   return v.is_object() ? kit::json::find(v.as_object(), key) : nullptr;
 }

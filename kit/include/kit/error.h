@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kit/backtrace.h"
+#include "kit/expected.h"
 
 namespace kit {
 
@@ -52,73 +53,13 @@ class Error {
   std::shared_ptr<const Backtrace> backtrace_;
 };
 
-// A value or an Error. Small and explicit: `if (!r) return r.error();`.
+// A value or an Error.
 template <class T>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }  // NOLINT: implicit by design
-  Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }  // NOLINT
-  Result(const Result& other) : ok_(other.ok_) {
-    if (ok_) new (&value_) T(other.value_); else new (&error_) Error(other.error_);
-  }
-  Result(Result&& other) noexcept : ok_(other.ok_) {
-    if (ok_) new (&value_) T(std::move(other.value_)); else new (&error_) Error(std::move(other.error_));
-  }
-  Result& operator=(Result other) noexcept {
-    destroy();
-    ok_ = other.ok_;
-    if (ok_) new (&value_) T(std::move(other.value_)); else new (&error_) Error(std::move(other.error_));
-    return *this;
-  }
-  ~Result() { destroy(); }
-
-  bool ok() const noexcept { return ok_; }
-  explicit operator bool() const noexcept { return ok_; }
-
-  T& value() & { return value_; }
-  const T& value() const& { return value_; }
-  T&& value() && { return std::move(value_); }
-  T& operator*() & { return value_; }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
-
-  Error& error() & { return error_; }
-  const Error& error() const& { return error_; }
-  Error&& error() && { return std::move(error_); }
-
- private:
-  void destroy() noexcept {
-    if (ok_) value_.~T(); else error_.~Error();
-  }
-  bool ok_;
-  union {
-    T value_;
-    Error error_;
-  };
-};
+using Result = Expected<T, Error>;
 
 // Success without a value.
 struct Unit {
   friend bool operator==(Unit, Unit) = default;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(Error error) : error_(std::make_unique<Error>(std::move(error))) {}  // NOLINT
-  Result(const Result& other) : error_(other.error_ ? std::make_unique<Error>(*other.error_) : nullptr) {}
-  Result(Result&&) noexcept = default;
-  Result& operator=(Result other) noexcept { error_ = std::move(other.error_); return *this; }
-
-  bool ok() const noexcept { return !error_; }
-  explicit operator bool() const noexcept { return ok(); }
-  Error& error() & { return *error_; }
-  const Error& error() const& { return *error_; }
-  Error&& error() && { return std::move(*error_); }
-
- private:
-  std::unique_ptr<Error> error_;
 };
 
 }  // namespace kit

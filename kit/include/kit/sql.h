@@ -148,59 +148,27 @@ class Error {
   std::optional<std::int64_t> value_;
 };
 
+// A value or a database Error; converts to kit::Result at the layer's edge.
 template <class T>
-class [[nodiscard]] Result {
+class [[nodiscard]] Result : public kit::Expected<T, Error> {
  public:
-  using value_type = T;
-
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}    // NOLINT: implicit by design
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const noexcept { return v_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
-
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  Error& error() & { return std::get<1>(v_); }
-  const Error& error() const& { return std::get<1>(v_); }
-  Error&& error() && { return std::get<1>(std::move(v_)); }
+  using kit::Expected<T, Error>::Expected;
 
   operator kit::Result<T>() && {  // NOLINT: implicit by design
-    if (ok()) return kit::Result<T>(std::move(*this).value());
-    return kit::Result<T>(error().to_error());
+    if (this->ok()) return kit::Result<T>(std::move(*this).value());
+    return kit::Result<T>(this->error().to_error());
   }
-
- private:
-  std::variant<T, Error> v_;
 };
 
 template <>
-class [[nodiscard]] Result<void> {
+class [[nodiscard]] Result<void> : public kit::Expected<void, Error> {
  public:
-  using value_type = void;
-
-  Result() = default;
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit by design
-
-  bool ok() const noexcept { return !error_; }
-  explicit operator bool() const noexcept { return ok(); }
-  Error& error() & { return *error_; }
-  const Error& error() const& { return *error_; }
-  Error&& error() && { return std::move(*error_); }
+  using kit::Expected<void, Error>::Expected;
 
   operator kit::Result<void>() const {  // NOLINT: implicit by design
     if (ok()) return {};
-    return kit::Result<void>(error_->to_error());
+    return kit::Result<void>(error().to_error());
   }
-
- private:
-  std::optional<Error> error_;
 };
 
 // Bytes to bind as a BLOB (a std::string_view binds as TEXT).

@@ -43,6 +43,18 @@ struct SrvError {
   friend bool operator==(const SrvError&, const SrvError&) = default;
 };
 
+// The kind "Relay" of file and send errors: the relay itself returned the error.
+struct RelayError {
+  SrvError srv_error;
+  kit::json::Value undocumented;
+
+  static constexpr std::string_view kName = "Relay";
+  static constexpr auto fields() {
+    return std::tuple{kit::record::field("srv_error", "srvError", &RelayError::srv_error)};
+  }
+  friend bool operator==(const RelayError&, const RelayError&) = default;
+};
+
 // Why a file transfer failed.
 struct FileError {
   struct Blocked {
@@ -59,16 +71,7 @@ struct FileError {
     friend bool operator==(const Blocked&, const Blocked&) = default;
   };
 
-  struct Relay {
-    SrvError srv_error;
-    kit::json::Value undocumented;
-
-    static constexpr std::string_view kName = "Relay";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("srv_error", "srvError", &Relay::srv_error)};
-    }
-    friend bool operator==(const Relay&, const Relay&) = default;
-  };
+  using Relay = RelayError;
 
   struct Other {
     std::string file_error;
@@ -115,16 +118,7 @@ struct ViaProxy {
 
 // Why sending a message failed.
 struct SndError {
-  struct Relay {
-    SrvError srv_error;
-    kit::json::Value undocumented;
-
-    static constexpr std::string_view kName = "Relay";
-    static constexpr auto fields() {
-      return std::tuple{kit::record::field("srv_error", "srvError", &Relay::srv_error)};
-    }
-    friend bool operator==(const Relay&, const Relay&) = default;
-  };
+  using Relay = RelayError;
 
   // Through a proxy relay: the proxy itself returned the error.
   struct Proxy : ViaProxy {

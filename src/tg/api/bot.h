@@ -56,6 +56,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "kit/error.h"
+#include "kit/expected.h"
 #include "kit/json/value.h"
 #include "kit/secret.h"
 
@@ -94,27 +95,7 @@ std::ostream& operator<<(std::ostream& out, const RequestError& error);
 
 // A value or a RequestError.
 template <class T>
-class [[nodiscard]] CallResult {
- public:
-  CallResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  CallResult(RequestError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
-
-  bool ok() const noexcept { return v_.index() == 0; }
-  explicit operator bool() const noexcept { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  RequestError& error() & { return std::get<1>(v_); }
-  const RequestError& error() const& { return std::get<1>(v_); }
-  RequestError&& error() && { return std::get<1>(std::move(v_)); }
-
- private:
-  std::variant<T, RequestError> v_;
-};
+using CallResult = kit::Expected<T, RequestError>;
 
 // How often a request is sent again. Network errors and time-outs: at most
 // `network_attempts` sends in all, waiting `first_backoff`, then twice as
