@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drop_flag.h"
 #include "kit/async/runtime.h"
 
 namespace kit::async {
@@ -19,15 +20,7 @@ using namespace std::chrono_literals;
 using boost::asio::awaitable;
 using Clock = std::chrono::steady_clock;
 
-// Sets a flag when destroyed, to see a coroutine frame go away.
-struct DropFlag {
-  explicit DropFlag(std::shared_ptr<std::atomic<bool>> f) : flag(std::move(f)) {}
-  DropFlag(DropFlag&& other) noexcept : flag(std::move(other.flag)) {}
-  ~DropFlag() {
-    if (flag) flag->store(true);
-  }
-  std::shared_ptr<std::atomic<bool>> flag;
-};
+using testing::DropFlag;
 
 // Runs `f` on another thread after `delay`; joined when destroyed.
 class Later {

@@ -24,6 +24,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -52,6 +53,9 @@ class Runtime {
   // result or rethrows its exception. What it spawns runs on the workers.
   template <class T>
   T block_on(boost::asio::awaitable<T> task);
+
+  // The workers' executor, for tasks started elsewhere (co_spawn).
+  boost::asio::any_io_executor executor() { return workers_->get_executor(); }
 
   // Starts `task` detached on the workers. An exception escaping it ends the
   // process (std::terminate). After shutdown() the task is dropped unstarted.
