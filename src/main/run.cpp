@@ -7,6 +7,7 @@
 #include "core/unbuilt.h"
 #include "core/util/dirs.h"
 #include "core/util/output.h"
+#include "fs/store.h"
 #include "kit/log.h"
 #include "main/logger.h"
 #include "setup/wizard.h"
@@ -25,13 +26,13 @@ void report_fatal(const kit::Error& error) {
   core::util::write_all(STDERR_FILENO, "[ERROR]: " + debug + "\n");
 }
 
-// The file store directory is emptied at every start; the store's own task
-// comes after it.
+// The file store directory is emptied at every start: stored files never
+// carry over from one run to the next.
 kit::Result<void> prepare_file_store() {
   if (auto made = core::util::recreate_dir(kFileStoreDir); !made) {
     return std::move(made).error().context("Failed to setup the file store");
   }
-  return core::not_in_this_build("the file store task").context("Failed to setup the file store");
+  return {};
 }
 
 }  // namespace
@@ -50,6 +51,9 @@ boost::asio::awaitable<void> run(Vars vars, kit::async::Runtime& runtime) {
     report_fatal(store.error());
     co_return;
   }
+  fs::store::init(runtime.executor());
+
+  report_fatal(core::not_in_this_build("opening the bridge database at start-up"));
 }
 
 }  // namespace wispline

@@ -4,6 +4,7 @@
 #include "core/util/dirs.h"
 #include "kit/log.h"
 #include "setup/cli.h"
+#include "tg/api/bot.h"
 
 namespace wispline::setup::wizard {
 
@@ -18,10 +19,15 @@ kit::Result<void> set_db_key(SetupData& /*data*/, kit::Secret passphrase) {
   return core::not_in_this_build("the bridge database");
 }
 
-// Checks the token with the Telegram Bot API, which is not part of this build yet.
-boost::asio::awaitable<kit::Result<void>> set_tg_token(SetupData& /*data*/, kit::Secret token) {
-  token.clear();
-  co_return core::not_in_this_build("the Telegram Bot API client");
+// Checks the token with the Bot API's getMe and keeps it. On failure the
+// token is wiped and `data` keeps what it had.
+boost::asio::awaitable<kit::Result<void>> set_tg_token(SetupData& data, kit::Secret token) {
+  auto bot = tg::api::Bot::create(token.clone());
+  if (!bot) co_return std::move(bot).error();
+  auto me = co_await bot->call("getMe", kit::json::Value());
+  if (!me) co_return me.error().to_error();
+  data.tg_token = std::move(token);
+  co_return kit::Result<void>();
 }
 
 }  // namespace

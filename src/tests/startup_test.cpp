@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include "tests/botapi_standin/standin.h"
 #include "tests/process.h"
 
 namespace wispline {
@@ -126,6 +127,33 @@ TEST(Startup, SecretsNeverReachTheLogOrStandardError) {
   for (const std::string& text : {outcome.out, outcome.err, log}) {
     EXPECT_EQ(text.find("pass-9d1e7c"), std::string::npos) << text;
     EXPECT_EQ(text.find("tok-51b0aa"), std::string::npos) << text;
+  }
+}
+
+// With the token in the environment and no passphrase, the token is checked
+// with getMe at the Bot API address of WISPLINE_TG_API_URL before the wizard.
+TEST(Startup, TheTokenIsCheckedWithTheBotApi) {
+  tests::botapi::BotApiStandin api("42:tok-right");
+  {
+    TempDir cwd;
+    const Outcome outcome =
+        start(cwd, {"--target", "addr"}, {"WISPLINE_TOKEN=42:tok-right", "WISPLINE_TG_API_URL=" + api.url()});
+    // Accepted: the start goes on to the wizard's setup core.
+    expect_fatal_end(outcome,
+                     "Wispline cannot init Quillnet-Chat for the setup bot\n\nCaused by:\n"
+                     "    the chat core is not part of this build yet");
+    EXPECT_EQ(api.methods(), std::vector<std::string>{"getMe"});
+  }
+  {
+    TempDir cwd;
+    const Outcome outcome =
+        start(cwd, {"--target", "addr"}, {"WISPLINE_TOKEN=42:tok-wrong", "WISPLINE_TG_API_URL=" + api.url()});
+    // Refused: the start ends with Telegram's answer, and the token shows nowhere.
+    expect_fatal_end(outcome, "Unauthorized");
+    EXPECT_FALSE(fs::exists(cwd.path() / "setup"));
+    const std::string log = read_file(cwd.path() / "logs" / "current.log");
+    for (const std::string& text : {outcome.err, log}) EXPECT_EQ(text.find("tok-wrong"), std::string::npos) << text;
+    EXPECT_EQ(api.methods(), (std::vector<std::string>{"getMe", "getMe"}));
   }
 }
 

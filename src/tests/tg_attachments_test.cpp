@@ -19,11 +19,13 @@ namespace wispline::tg {
 
 // Failures show an attachment as the stored text of a message carrying it.
 static void PrintTo(const OutboundAttachment& attachment, std::ostream* out) {
-  *out << OutboundItem(OutboundMsgData{0, 0, std::nullopt, {}, std::nullopt, "", attachment}).to_json();
+  OutboundAttachment description{attachment.file_info, attachment.kind};
+  *out << OutboundItem(OutboundMsgData{0, 0, std::nullopt, {}, std::nullopt, "", std::move(description)}).to_json();
 }
 
 namespace {
 
+using wispline::core::util::MimeType;
 MimeType mime(std::string_view text) { return std::move(MimeType::parse(text)).value(); }
 
 kit::json::Value parse(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +34,7 @@
 #include "json_text.h"
 #include "kit/log.h"
 #include "log_file.h"
+#include "store_env.h"
 
 namespace wispline::tg::bot {
 namespace {
@@ -127,8 +132,68 @@ QncUniqueMessageId qnc(std::int64_t user, std::int64_t msg) { return {core::User
 
 Command text_cmd(std::int64_t chat, std::string text, std::int64_t qnc_msg = 10,
                  std::optional<std::int32_t> reply_to = std::nullopt, std::optional<std::int32_t> edit_id = std::nullopt) {
-  return Command{Command::SendMessage{MsgData{std::move(text), edit_id, reply_to, qnc(5, qnc_msg), chat}}};
+  return Command{
+      Command::SendMessage{MsgData{std::nullopt, std::move(text), edit_id, reply_to, qnc(5, qnc_msg), chat}}};
 }
+
+// ---- the tasks the executor starts -----------------------------------------------
+
+// Bodies of the download, upload and profile-watch tasks that record what
+// they were given and, while `hold` is set, keep running (and so keep their
+// permit), so that the limits can be seen.
+struct Background {
+  std::mutex mutex;
+  std::vector<std::string> started;  // "download 42/7", "upload 42 <store name> caption", "watch 7"
+  std::atomic<int> running{0};
+  std::atomic<int> most_running{0};
+  std::atomic<bool> hold{false};
+
+  void note(std::string what) {
+    std::lock_guard lock(mutex);
+    started.push_back(std::move(what));
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard lock(mutex);
+    return started;
+  }
+  // Waits until `n` tasks have started (or 5 s passed) and gives the count.
+  std::size_t wait_started(std::size_t n) {
+    const auto deadline = steady_clock::now() + milliseconds(5000);
+    while (seen().size() < n && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+    return seen().size();
+  }
+
+  static net::awaitable<void> held(std::shared_ptr<Background> self, std::string what) {
+    self->note(std::move(what));
+    const int now = ++self->running;
+    for (int most = self->most_running.load(); now > most && !self->most_running.compare_exchange_weak(most, now);) {
+    }
+    net::steady_timer timer(co_await net::this_coro::executor);
+    while (self->hold.load()) {
+      timer.expires_after(milliseconds(2));
+      co_await timer.async_wait(net::use_awaitable);
+    }
+    --self->running;
+  }
+
+  // Keeps the message, and with it the file, while it runs.
+  static net::awaitable<void> upload(std::shared_ptr<Background> self, MsgData data) {
+    co_await held(self, "upload " + std::to_string(data.chat_id) + " " + data.attachment->handle.uniq_name() + " " +
+                            data.text);
+  }
+
+  BackgroundTasks tasks(std::shared_ptr<Background> self) {
+    return BackgroundTasks{
+        .download = [self](api::Bot, bridge::ToQnc, OutboundMsgData msg) -> net::awaitable<void> {
+          return held(self, "download " + std::to_string(msg.chat_id) + "/" + std::to_string(msg.id));
+        },
+        .upload = [self](api::Bot, bridge::ToQnc, MsgData data) { return upload(self, std::move(data)); },
+        .monitor_user = [self](api::Bot, bridge::ToQnc, OutboundUserInfo user) -> net::awaitable<void> {
+          return held(self, "watch " + std::to_string(user.id));
+        },
+    };
+  }
+};
 
 struct Harness {
   BotApiStandin standin{std::string(kToken)};
@@ -137,6 +202,7 @@ struct Harness {
   std::optional<BotController> controller;
   std::shared_ptr<Waits> waits = std::make_shared<Waits>();
   std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Background> background = std::make_shared<Background>();
   kit::async::Runtime runtime{2};  // declared last: stopped first
 
   explicit Harness(api::RetryPolicy retry = api::RetryPolicy::none()) {
@@ -145,7 +211,8 @@ struct Harness {
     to_qnc.emplace(std::move(btx));
     bridge_rx.emplace(std::move(brx));
     controller.emplace(std::move(ctx));
-    runtime.spawn(run_and_flag(command_listener(bot(retry), std::move(crx), *to_qnc), done));
+    runtime.spawn(
+        run_and_flag(command_listener(bot(retry), std::move(crx), *to_qnc, background->tasks(background)), done));
   }
 
   api::Bot bot(api::RetryPolicy retry = api::RetryPolicy::none()) {
@@ -443,28 +510,97 @@ TEST(TgExecutor, EndsQuietlyWhenEveryControllerIsGone) {
   EXPECT_EQ(h.next(milliseconds(100)), "<none>");
 }
 
-TEST(TgExecutor, RemembersEachWatchedUserOnce) {
-  BotApiStandin standin{std::string(kToken)};
-  ::setenv(api::kBaseUrlVar, standin.url().c_str(), 1);
-  auto bot = api::Bot::create(kit::Secret(kToken), {.retry = api::RetryPolicy::none()});
-  ::unsetenv(api::kBaseUrlVar);
-  ASSERT_TRUE(bot);
-  auto [btx, brx] = kit::async::unbounded<BridgeCommand>();
-  auto [ctx, crx] = kit::async::unbounded<Command>();
-  CommandDispatcher dispatcher(std::move(bot).value(), std::move(crx), btx);
-  {
-    BotController controller(std::move(ctx));
-    for (auto [id, name] : {std::pair<std::uint64_t, const char*>{7, "A"}, {7, "A again"}, {8, "B"}}) {
-      OutboundUserInfo user;
-      user.id = id;
-      user.first_name = name;
-      controller.send_cmd(Command{Command::MonitorUser{user}});
-    }
+TEST(TgExecutor, WatchesEachUserOnce) {
+  Harness h;
+  for (auto [id, name] : {std::pair<std::uint64_t, const char*>{7, "A"}, {7, "A again"}, {8, "B"}}) {
+    OutboundUserInfo user;
+    user.id = id;
+    user.first_name = name;
+    h.send(Command{Command::MonitorUser{user}});
   }
-  kit::async::Runtime runtime{1};
-  runtime.block_on(dispatcher.dispatch_commands());
-  EXPECT_EQ(dispatcher.watched_users(), (std::set<std::uint64_t>{7, 8}));
-  EXPECT_TRUE(standin.requests().empty());
+  h.barrier();
+  EXPECT_EQ(h.background->wait_started(2), 2u);
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_THAT(h.background->seen(), ::testing::UnorderedElementsAre("watch 7", "watch 8"));
+  EXPECT_EQ(h.standin.methods(), std::vector<std::string>{"sendMessage"});  // the barrier's
+}
+
+// ---- files -----------------------------------------------------------------------
+
+// A registered file of the store, and a command sending it (or editing with it).
+fs::store::ReadyHandle stored(const std::string& name) {
+  namespace store = tests::store;
+  return fs::store::UninitHandle::init(store::uninit(store::acquire_now(name)), store::meta(name + ".pdf"));
+}
+Command file_cmd(std::int64_t chat, std::string caption, std::int64_t qnc_msg, const std::string& name,
+                 std::optional<std::int32_t> edit_id = std::nullopt) {
+  return Command{Command::SendMessage{MsgData{MediaAttachment{stored(name), MediaKind{MediaKind::File{}}},
+                                              std::move(caption), edit_id, std::nullopt, qnc(5, qnc_msg), chat}}};
+}
+// Whether nobody holds the file any more; takes it out of the store then.
+bool let_go(const std::string& name) {
+  tests::store::settle();
+  return tests::store::purge_now(name).has_value();
+}
+
+TEST(TgExecutor, FilesGoToUploadTasksThreeAtATime) {
+  Harness h;
+  h.background->hold = true;
+  h.send(file_cmd(42, "first", 21, "exec-up-1"));
+  h.send(file_cmd(42, "", 22, "exec-up-2"));  // no caption: still sent
+  h.send(file_cmd(42, "third", 23, "exec-up-3"));
+  h.send(file_cmd(42, "fourth", 24, "exec-up-4"));
+  // A text queued after them goes out while they are held.
+  h.send(text_cmd(43, "not held up", 30));
+  EXPECT_EQ(h.next(), "bridged 5:30 -> 43/1");
+  EXPECT_EQ(h.background->wait_started(3), 3u);
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_THAT(h.background->seen(), ::testing::UnorderedElementsAre("upload 42 exec-up-1 first", "upload 42 exec-up-2 ",
+                                                                    "upload 42 exec-up-3 third"));
+  // The tasks own their files: nothing was let go.
+  EXPECT_FALSE(let_go("exec-up-1"));
+
+  h.background->hold = false;
+  ASSERT_EQ(h.background->wait_started(4), 4u);
+  EXPECT_EQ(h.background->seen().back(), "upload 42 exec-up-4 fourth");
+  EXPECT_EQ(h.background->most_running.load(), 3);
+  // The executor itself sent no file and no caption.
+  EXPECT_EQ(h.standin.methods(), std::vector<std::string>{"sendMessage"});
+}
+
+TEST(TgExecutor, AnEditWithAFileChangesTheTextAndLetsTheFileGo) {
+  Harness h;
+  const std::int32_t sent = h.seed_text(42, "before");
+  h.send(file_cmd(42, "after", 40, "exec-edit", sent));
+  h.barrier();
+  EXPECT_THAT(h.params("editMessageText"),
+              ElementsAre(sorted(R"({"chat_id":42,"message_id":)" + std::to_string(sent) + R"(,"text":"after"})")));
+  EXPECT_TRUE(h.background->seen().empty());
+  EXPECT_TRUE(let_go("exec-edit"));
+}
+
+TEST(TgExecutor, DownloadsRunFiveAtATimeBesideTheQueue) {
+  Harness h;
+  h.background->hold = true;
+  for (std::int32_t id = 1; id <= 6; ++id) {
+    OutboundMsgData msg;
+    msg.chat_id = 42;
+    msg.id = id;
+    h.send(Command{Command::Download{std::move(msg)}});
+  }
+  // A text queued after them goes out while they are held.
+  h.send(text_cmd(43, "not held up", 30));
+  EXPECT_EQ(h.next(), "bridged 5:30 -> 43/1");
+  EXPECT_EQ(h.background->wait_started(5), 5u);
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(h.background->seen().size(), 5u);
+  EXPECT_EQ(h.background->running.load(), 5);
+
+  h.background->hold = false;
+  ASSERT_EQ(h.background->wait_started(6), 6u);
+  // Permits go in queue order: the sixth starts last.
+  EXPECT_EQ(h.background->seen().back(), "download 42/6");
+  EXPECT_EQ(h.background->most_running.load(), 5);
 }
 
 }  // namespace

@@ -18,8 +18,13 @@
 
 namespace wispline::tg {
 
-// Failures show a record as the stored text of the item holding it.
-static void PrintTo(const OutboundMsgData& data, std::ostream* out) { *out << OutboundItem(data).to_json(); }
+// Failures show a record as the stored text of the item holding it (which
+// never has a store file).
+static void PrintTo(const OutboundMsgData& data, std::ostream* out) {
+  OutboundMsgData copy{data.chat_id, data.id, data.forwarder, data.user_info, data.in_reply_to, data.text, std::nullopt};
+  if (data.attachment) copy.attachment = OutboundAttachment{data.attachment->file_info, data.attachment->kind};
+  *out << OutboundItem(std::move(copy)).to_json();
+}
 
 namespace {
 

@@ -7,12 +7,13 @@
 
 #include "kit/json/read.h"
 #include "tg/base64.h"
-#include "tg/mime.h"
+#include "core/util/mime.h"
 #include "tg/outbound_item.h"
 
 namespace wispline::tg {
 namespace {
 
+using wispline::core::util::MimeType;
 MimeType mime(std::string_view text) { return std::move(MimeType::parse(text)).value(); }
 
 OutboundUserInfo alice() { return {1001, "alice", "Alice", std::nullopt}; }

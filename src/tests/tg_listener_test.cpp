@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/this_coro.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "json_text.h"
 #include "kit/log.h"
 #include "log_file.h"
+#include "tg/bot/start.h"
 
 namespace wispline::tg::bot {
 namespace {
@@ -139,6 +141,10 @@ std::string describe(const BridgeCommand& command) {
   if (auto* b = std::get_if<BridgeCommand::BlockQncContact>(&command.kind)) return "block " + std::to_string(b->tg_chat_id);
   if (auto* u = std::get_if<BridgeCommand::UnblockQncContact>(&command.kind)) {
     return "unblock " + std::to_string(u->tg_chat_id);
+  }
+  if (auto* b = std::get_if<BridgeCommand::BridgedQncMsg>(&command.kind)) {
+    return "bridged " + std::to_string(b->qnc_id.user_id.value()) + ":" + std::to_string(b->qnc_id.msg_id) + " -> " +
+           std::to_string(b->tg_id.chat_id) + "/" + std::to_string(b->tg_id.msg_id);
   }
   const auto& d = std::get<BridgeCommand::TgDeleteVirtItems>(command.kind);
   return "delete virtual " + std::to_string(d.key.chat_id) + "/" + std::to_string(d.key.msg_id);
@@ -609,6 +615,46 @@ TEST(TgListener, FullChatQueueHoldsPollingBack) {
     if (waiting == 64) EXPECT_LT(*other_at, kSlow);
     else EXPECT_GE(*other_at, kSlow);
   }
+}
+
+// ---- the start of the Telegram side ---------------------------------------------
+
+net::awaitable<void> record_watch(kit::async::UnboundedSender<std::uint64_t> watched, OutboundUserInfo user) {
+  static_cast<void>(watched.send(user.id));
+  co_return;
+}
+net::awaitable<void> no_task() { co_return; }
+
+net::awaitable<void> start_side(api::Bot bot, bridge::ToQnc to_qnc, BackgroundTasks tasks,
+                                kit::async::OneshotSender<BotController> out) {
+  static_cast<void>(out.send(start(co_await net::this_coro::executor, bot, std::move(to_qnc), std::move(tasks))));
+}
+
+// The listener's messages reach the bridge loop and have their sender
+// watched by the executor, whose controller the start hands out.
+TEST(TgStart, RunsTheListenerAndTheExecutorTogether) {
+  Harness h;
+  auto [watch_tx, watch_rx] = kit::async::unbounded<std::uint64_t>();
+  BackgroundTasks tasks{
+      .download = [](api::Bot, bridge::ToQnc, OutboundMsgData) { return no_task(); },
+      .upload = [](api::Bot, bridge::ToQnc, MsgData) { return no_task(); },
+      .monitor_user = [tx = watch_tx](api::Bot, bridge::ToQnc,
+                                      OutboundUserInfo user) { return record_watch(tx, std::move(user)); },
+  };
+  auto [controller_tx, controller_rx] = kit::async::oneshot<BotController>();
+  h.runtime.spawn(start_side(h.bot(), *h.to_qnc, std::move(tasks), std::move(controller_tx)));
+  std::optional<BotController> controller = h.runtime.block_on(controller_rx.recv());
+  ASSERT_TRUE(controller);
+
+  h.standin.push_update(text_update(42, 1, "hi"));
+  EXPECT_EQ(h.next(), "item Message 42/1 hi");
+  auto watched = watch_rx.recv_until(steady_clock::now() + milliseconds(5000));
+  ASSERT_TRUE(watched);
+  EXPECT_EQ(*watched.item, 42u);
+
+  controller->send_cmd(Command{Command::SendMessage{MsgData{std::nullopt, "hello", std::nullopt, std::nullopt,
+                                                            {core::UserId(5), 10}, 42}}});
+  EXPECT_EQ(h.next(), "bridged 5:10 -> 42/1");
 }
 
 }  // namespace

@@ -30,11 +30,14 @@
 #include <variant>
 #include <vector>
 
+#include "core/util/mime.h"
+#include "fs/store.h"
 #include "kit/error.h"
 #include "kit/json/value.h"
-#include "tg/mime.h"
 
 namespace wispline::tg {
+
+using core::util::MimeType;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -152,13 +155,21 @@ struct OutboundAttachmentKind {
   friend bool operator==(const OutboundAttachmentKind&, const OutboundAttachmentKind&) = default;
 };
 
-// Not held here yet: the handle on the downloaded and converted file in the
-// encrypted file store, which the download step sets and the stored text
-// never carries; it comes with the file store.
+// A message's media: what Telegram says of the file and, once the download
+// step has put it into the encrypted file store, the handle on it. The handle
+// lives in memory only: the stored text never carries it, so an item read
+// back from the link database has none and is downloaded again.
 struct OutboundAttachment {
   OutboundFileInfo file_info;
   OutboundAttachmentKind kind;
-  friend bool operator==(const OutboundAttachment&, const OutboundAttachment&) = default;
+  std::optional<fs::store::ReadyHandle> stored_file = std::nullopt;
+
+  // Equal descriptions, and handles on the same store file (or none on both).
+  friend bool operator==(const OutboundAttachment& a, const OutboundAttachment& b) {
+    const bool same_file = a.stored_file.has_value() == b.stored_file.has_value() &&
+                           (!a.stored_file || a.stored_file->uniq_name() == b.stored_file->uniq_name());
+    return a.file_info == b.file_info && a.kind == b.kind && same_file;
+  }
 };
 
 // A message a Telegram user sent to the bot in a private chat.

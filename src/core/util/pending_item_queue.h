@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,19 @@ class PendingItemQueue {
     return std::move(node.mapped());
   }
 
+  // Takes the most recent item of `key` off its list; nothing for a key that
+  // is not present or whose list is empty. The key stays, even when its list
+  // becomes empty.
+  std::optional<V> take_last(const K& key) {
+    auto it = items_.find(key);
+    if (it == items_.end() || it->second.empty()) return std::nullopt;
+    std::optional<V> item(std::move(it->second.back()));
+    it->second.pop_back();
+    return item;
+  }
+
  private:
-  // A key is present only while at least one item waits under it.
+  // A key appears with its first item; take() removes it, take_last() never does.
   std::map<K, std::vector<V>> items_;
 };
 

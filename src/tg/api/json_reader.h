@@ -25,9 +25,11 @@
 
 #include "kit/json/value.h"
 #include "kit/record/read.h"
-#include "tg/mime.h"
+#include "core/util/mime.h"
 
 namespace wispline::tg::api::reading {
+
+using core::util::MimeType;
 
 // A reading in progress: the path to the value being read, and the first
 // failure with the path where it happened appended to its message.

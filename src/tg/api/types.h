@@ -18,9 +18,11 @@
 
 #include "kit/json/value.h"
 #include "kit/record/read.h"
-#include "tg/mime.h"
+#include "core/util/mime.h"
 
 namespace wispline::tg::api {
+
+using core::util::MimeType;
 
 // One size of a photo or a thumbnail. Width and height are not read.
 struct PhotoSize {

@@ -8,20 +8,49 @@
 #include <variant>
 
 #include "bridge/db/message_linker.h"
+#include "fs/store.h"
 #include "kit/async/channel.h"
 #include "tg/outbound_item.h"
 
 namespace wispline::tg {
 
-// A Quillnet message's text to put on Telegram: a new message (answering
-// `reply_to` when set) or, with `edit_id`, the new text of an earlier one.
+// How a file goes to Telegram.
+struct MediaKind {
+  struct Video {
+    std::uint32_t duration = 0;  // seconds
+    friend bool operator==(const Video&, const Video&) = default;
+  };
+  struct Voice {
+    std::uint32_t duration = 0;  // seconds
+    friend bool operator==(const Voice&, const Voice&) = default;
+  };
+  struct Image {
+    friend bool operator==(const Image&, const Image&) = default;
+  };
+  struct File {
+    friend bool operator==(const File&, const File&) = default;
+  };
+
+  std::variant<Video, Voice, Image, File> kind;
+  friend bool operator==(const MediaKind&, const MediaKind&) = default;
+};
+
+// A file of the store to send, and how.
+struct MediaAttachment {
+  fs::store::ReadyHandle handle;
+  MediaKind kind;
+};
+
+// A Quillnet message to put on Telegram: a text, or a file with `text` as its
+// caption, as a new message (answering `reply_to` when set); or, with
+// `edit_id`, the new text of an earlier message.
 struct MsgData {
+  std::optional<MediaAttachment> attachment;
   std::string text;
   std::optional<std::int32_t> edit_id;
   std::optional<std::int32_t> reply_to;
   bridge::db::QncUniqueMessageId qnc_id;
   std::int64_t chat_id = 0;
-  friend bool operator==(const MsgData&, const MsgData&) = default;
 };
 
 }  // namespace wispline::tg
@@ -38,7 +67,6 @@ struct Command {
   // Send or edit a text.
   struct SendMessage {
     MsgData data;
-    friend bool operator==(const SendMessage&, const SendMessage&) = default;
   };
   // Delete a Telegram message.
   struct DeleteMessage {
@@ -66,7 +94,14 @@ struct Command {
     friend bool operator==(const PerfectForward&, const PerfectForward&) = default;
   };
 
-  using Kind = std::variant<MonitorUser, SendMessage, DeleteMessage, SendVirtMessage, UpdateReaction, PerfectForward>;
+  // Download a Telegram message's attachment into the file store and hand
+  // the completed item back to the bridge loop.
+  struct Download {
+    OutboundMsgData msg;
+  };
+
+  using Kind = std::variant<MonitorUser, SendMessage, DeleteMessage, SendVirtMessage, UpdateReaction, PerfectForward,
+                            Download>;
   Kind kind;
 };
 

@@ -5,10 +5,21 @@
 #include <utility>
 #include <variant>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
+
 #include "core/util/error_msg_fmt.h"
 #include "kit/json/value.h"
 #include "kit/log.h"
 #include "tg/bot/listener.h"
+
+// g++ 12 takes the frames of some of these coroutines, allocated and freed by
+// Asio's own frame operators, for a mismatched new/delete pair once it
+// inlines them; the report is a false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace wispline::tg::bot {
 namespace {
@@ -111,6 +122,12 @@ boost::asio::awaitable<std::optional<api::RequestError>> edit_message(const api:
   co_return std::move(answer).error();
 }
 
+// Runs `body` while holding a permit of `limit`.
+boost::asio::awaitable<void> run_with_permit(kit::async::Semaphore limit, boost::asio::awaitable<void> body) {
+  kit::async::Permit permit = co_await limit.acquire();
+  co_await std::move(body);
+}
+
 }  // namespace
 
 bool is_unreachable(const api::RequestError& error) {
@@ -132,10 +149,14 @@ std::string not_sent_notice(const api::RequestError& error) {
 }
 
 CommandDispatcher::CommandDispatcher(api::Bot bot, kit::async::UnboundedReceiver<Command> commands,
-                                     bridge::ToQnc to_bridge)
-    : bot_(std::move(bot)), commands_(std::move(commands)), to_bridge_(std::move(to_bridge)) {}
+                                     bridge::ToQnc to_bridge, BackgroundTasks tasks)
+    : bot_(std::move(bot)),
+      commands_(std::move(commands)),
+      to_bridge_(std::move(to_bridge)),
+      tasks_(std::move(tasks)) {}
 
 boost::asio::awaitable<void> CommandDispatcher::dispatch_commands() {
+  executor_ = co_await boost::asio::this_coro::executor;
   for (;;) {
     std::optional<Command> command = co_await commands_.recv();
     if (!command) co_return;
@@ -149,21 +170,38 @@ boost::asio::awaitable<void> CommandDispatcher::dispatch_commands() {
       co_await exec_update_reaction(std::move(*reaction));
     } else if (auto* forward = std::get_if<Command::PerfectForward>(&command->kind)) {
       co_await exec_perfect_forward(*forward);
+    } else if (auto* download = std::get_if<Command::Download>(&command->kind)) {
+      spawn_limited(download_limit_, tasks_.download, std::move(download->msg));
     } else if (auto* monitor = std::get_if<Command::MonitorUser>(&command->kind)) {
       monitor_user(monitor->user_info);
     }
   }
 }
 
+template <class Arg>
+void CommandDispatcher::spawn_limited(
+    kit::async::Semaphore limit,
+    const std::function<boost::asio::awaitable<void>(api::Bot, bridge::ToQnc, Arg)>& body, Arg arg) {
+  // The body's frame is made here but starts only once the permit is held.
+  boost::asio::co_spawn(executor_, run_with_permit(std::move(limit), body(bot_, to_bridge_, std::move(arg))),
+                        boost::asio::detached);
+}
+
 boost::asio::awaitable<void> CommandDispatcher::exec_send_message(MsgData data) {
-  if (data.text.empty() && !data.edit_id) {
-    KIT_LOG_WARN("Skipping a message with an empty text", {"chat_id", std::to_string(data.chat_id)},
-                 {"qnc_id", data.qnc_id.debug()});
-    co_return;
-  }
   if (data.edit_id) {
+    // An edit changes the text only; a file in it is let go.
+    data.attachment.reset();
     auto failed = co_await edit_message(bot_, data.chat_id, *data.edit_id, data.text);
     if (failed) report_not_sent("Cannot edit message due to an error", data.qnc_id, *failed);
+    co_return;
+  }
+  if (data.attachment) {
+    spawn_limited(upload_limit_, tasks_.upload, std::move(data));
+    co_return;
+  }
+  if (data.text.empty()) {
+    KIT_LOG_WARN("Skipping a message with an empty text", {"chat_id", std::to_string(data.chat_id)},
+                 {"qnc_id", data.qnc_id.debug()});
     co_return;
   }
   SendOutcome outcome = co_await send_text(bot_, data.chat_id, data.text, data.reply_to);
@@ -221,8 +259,9 @@ boost::asio::awaitable<void> CommandDispatcher::exec_perfect_forward(Command::Pe
 }
 
 void CommandDispatcher::monitor_user(const OutboundUserInfo& user) {
-  // Each user is watched once; the watch itself is started elsewhere.
-  watched_users_.insert(user.id);
+  // Each user is watched once, for the life of the process.
+  if (!watched_users_.insert(user.id).second) return;
+  boost::asio::co_spawn(executor_, tasks_.monitor_user(bot_, to_bridge_, user), boost::asio::detached);
 }
 
 void CommandDispatcher::report_not_sent(std::string_view log_message, const QncUniqueMessageId& qnc_id,
@@ -237,8 +276,8 @@ void CommandDispatcher::to_bridge(BridgeCommand::Kind kind) {
 }
 
 boost::asio::awaitable<void> command_listener(api::Bot bot, kit::async::UnboundedReceiver<Command> commands,
-                                              bridge::ToQnc to_bridge) {
-  CommandDispatcher dispatcher(std::move(bot), std::move(commands), std::move(to_bridge));
+                                              bridge::ToQnc to_bridge, BackgroundTasks tasks) {
+  CommandDispatcher dispatcher(std::move(bot), std::move(commands), std::move(to_bridge), std::move(tasks));
   co_await dispatcher.dispatch_commands();
 }
 

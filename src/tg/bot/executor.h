@@ -1,7 +1,8 @@
 // The Telegram command executor: one task that takes the commands of its
 // queue one at a time, in order, and carries them out against the Bot API
-// (texts, replies, edits, deletions, forwards, reactions). It tells the bridge
-// loop what came of them with BridgeCommand items:
+// (texts, replies, edits, deletions, forwards, reactions), and starts the
+// tasks that run beside it (downloads, uploads, profile watches). It tells
+// the bridge loop what came of them with BridgeCommand items:
 //
 //   - a text sent or a message forwarded: BridgedQncMsg with the new message;
 //   - a notice sent as a reply: BridgedQncVirtMsg;
@@ -15,18 +16,23 @@
 //
 // Rate limits and network errors are retried by the Bot client; a failure
 // reaches the executor only when its retries are exhausted. A text that is
-// empty is never sent (Telegram refuses it): it is skipped with a log line.
+// empty and has no file is never sent (Telegram refuses it): it is skipped
+// with a log line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "bridge/command.h"
 #include "kit/async/channel.h"
+#include "kit/async/semaphore.h"
 #include "tg/api/bot.h"
 #include "tg/bot/command.h"
 
@@ -51,16 +57,28 @@ std::string unreachable_notice();
 // The notice that tells a Quillnet sender that a message did not reach Telegram.
 std::string not_sent_notice(const api::RequestError& error);
 
+// At most this many downloads, and this many uploads, run at once.
+inline constexpr std::size_t kDownloadLimit = 5;
+inline constexpr std::size_t kUploadLimit = 3;
+
+// The bodies of the tasks that the executor starts and does not wait for:
+// a download of a Telegram message's attachment, an upload of a store file
+// (`MsgData` with an attachment) and the profile watch of one Telegram user.
+// Each gets its own copies of the Bot and of the bridge loop's sender.
+struct BackgroundTasks {
+  std::function<boost::asio::awaitable<void>(api::Bot, bridge::ToQnc, OutboundMsgData)> download;
+  std::function<boost::asio::awaitable<void>(api::Bot, bridge::ToQnc, MsgData)> upload;
+  std::function<boost::asio::awaitable<void>(api::Bot, bridge::ToQnc, OutboundUserInfo)> monitor_user;
+};
+
 // The executor's state, owned by its task alone.
 class CommandDispatcher {
  public:
-  CommandDispatcher(api::Bot bot, kit::async::UnboundedReceiver<Command> commands, bridge::ToQnc to_bridge);
+  CommandDispatcher(api::Bot bot, kit::async::UnboundedReceiver<Command> commands, bridge::ToQnc to_bridge,
+                    BackgroundTasks tasks);
 
   // Runs until every sender of the queue is gone and the queue is empty.
   boost::asio::awaitable<void> dispatch_commands();
-
-  // Telegram user ids whose profile watch was asked for.
-  const std::set<std::uint64_t>& watched_users() const noexcept { return watched_users_; }
 
  private:
   boost::asio::awaitable<void> exec_send_message(MsgData data);
@@ -69,6 +87,12 @@ class CommandDispatcher {
   boost::asio::awaitable<void> exec_update_reaction(Command::UpdateReaction command);
   boost::asio::awaitable<void> exec_perfect_forward(Command::PerfectForward command);
   void monitor_user(const OutboundUserInfo& user);
+  // Start a task that holds a permit of `limit` while it runs `body`; the
+  // permit is waited for inside the task, never here.
+  template <class Arg>
+  void spawn_limited(kit::async::Semaphore limit,
+                     const std::function<boost::asio::awaitable<void>(api::Bot, bridge::ToQnc, Arg)>& body,
+                     Arg arg);
 
   // Logs the failure and tells the Quillnet sender that its message was not sent.
   void report_not_sent(std::string_view log_message, const bridge::db::QncUniqueMessageId& qnc_id,
@@ -78,11 +102,15 @@ class CommandDispatcher {
   api::Bot bot_;
   kit::async::UnboundedReceiver<Command> commands_;
   bridge::ToQnc to_bridge_;
+  BackgroundTasks tasks_;
+  boost::asio::any_io_executor executor_;  // where the background tasks run
+  kit::async::Semaphore download_limit_{kDownloadLimit};
+  kit::async::Semaphore upload_limit_{kUploadLimit};
   std::set<std::uint64_t> watched_users_;
 };
 
 // The executor task: builds the dispatcher and runs it to its end.
 boost::asio::awaitable<void> command_listener(api::Bot bot, kit::async::UnboundedReceiver<Command> commands,
-                                              bridge::ToQnc to_bridge);
+                                              bridge::ToQnc to_bridge, BackgroundTasks tasks);
 
 }  // namespace wispline::tg::bot

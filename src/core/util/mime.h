@@ -8,7 +8,7 @@
 
 #include "kit/error.h"
 
-namespace wispline::tg {
+namespace wispline::core::util {
 
 class MimeType {
  public:
@@ -25,4 +25,4 @@ class MimeType {
   std::string text_;
 };
 
-}  // namespace wispline::tg
+}  // namespace wispline::core::util

@@ -1,8 +1,8 @@
-#include "tg/mime.h"
+#include "core/util/mime.h"
 
 #include <fmt/format.h>
 
-namespace wispline::tg {
+namespace wispline::core::util {
 namespace {
 
 // The token characters of HTTP and MIME headers.
@@ -76,4 +76,4 @@ kit::Result<MimeType> MimeType::parse(std::string_view text) {
   return MimeType(std::string(text));
 }
 
-}  // namespace wispline::tg
+}  // namespace wispline::core::util
