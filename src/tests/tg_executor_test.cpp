@@ -497,6 +497,28 @@ TEST(TgExecutor, ForwardsAndLinksTheCopy) {
   EXPECT_THAT(log_messages(mark, "ERROR"), ElementsAre("Cannot forward message due to an error"));
 }
 
+// The line under the notice's title for each kind of failure.
+TEST(TgExecutor, NotSentNoticeNamesTheKindOfFailure) {
+  using Kind = api::RequestError::Kind;
+  const struct {
+    api::RequestError error;
+    std::string line;
+  } cases[] = {
+      {{Kind::Api, 400, "Bad Request: message text is empty", std::nullopt},
+       "A Telegram's error: Bad Request: message text is empty"},
+      {{Kind::Api, 429, "Too Many Requests: retry after 7", 7}, "Retry after 7s"},
+      {{Kind::Network, 0, "connecting to api.telegram.org:443: Connection refused", std::nullopt},
+       "A network error: connecting to api.telegram.org:443: Connection refused"},
+      {{Kind::Invalid, 0, "syntax error at line 1, column 1 (raw: <html>)", std::nullopt},
+       "An error while parsing JSON: syntax error at line 1, column 1 (raw: <html>)"},
+      {{Kind::Io, 0, "reading the file to send: No such file or directory", std::nullopt},
+       "An I/O error: reading the file to send: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(not_sent_notice(c.error), "⚠ *This message was not sent due to an error*\n\n!1 " + c.line + "!\n");
+  }
+}
+
 // ---- the task --------------------------------------------------------------------
 
 TEST(TgExecutor, EndsQuietlyWhenEveryControllerIsGone) {

@@ -79,8 +79,8 @@ std::string RequestError::text() const {
     case Kind::Network: return "A network error: " + description;
     case Kind::TimedOut: return "A network error: " + description;
     case Kind::Http: return "An HTTP error: " + description;
-    case Kind::Invalid: return "An invalid Bot API answer: " + description;
-    case Kind::Io: return "An input/output error: " + description;
+    case Kind::Invalid: return "An error while parsing JSON: " + description;
+    case Kind::Io: return "An I/O error: " + description;
   }
   return description;
 }
@@ -241,13 +241,17 @@ CallResult<Value> read_answer(const Bot::State& s, unsigned status, std::string_
       return RequestError{RequestError::Kind::Http, status,
                           s.scrub("status " + std::to_string(status) + " " + std::string(reason)), std::nullopt};
     }
-    return RequestError{RequestError::Kind::Invalid, 0,
-                        s.scrub(parsed ? "the answer has no \"ok\" member" : parsed.error().text()), std::nullopt};
+    const std::string fault = parsed ? "the answer has no \"ok\" member" : parsed.error().text();
+    return RequestError{RequestError::Kind::Invalid, 0, s.scrub(fault + " (raw: " + std::string(body) + ")"),
+                        std::nullopt};
   }
   const auto& object = parsed->as_object();
   if (ok->as_bool()) {
     const Value* result = kit::json::find(object, "result");
-    if (!result) return RequestError{RequestError::Kind::Invalid, 0, "the answer has no \"result\"", std::nullopt};
+    if (!result) {
+      return RequestError{RequestError::Kind::Invalid, 0,
+                          s.scrub("the answer has no \"result\" (raw: " + std::string(body) + ")"), std::nullopt};
+    }
     return *result;
   }
   RequestError error{RequestError::Kind::Api, status, {}, std::nullopt};

@@ -147,7 +147,7 @@ auto Runtime::spawn_blocking(F f) -> boost::asio::awaitable<std::invoke_result_t
   // which is kept from running out of work meanwhile.
   auto initiate = [this](auto handler, F fn) {
     auto work = boost::asio::make_work_guard(boost::asio::get_associated_executor(handler));
-    post_blocking([fn = std::move(fn), handler = std::move(handler), work = std::move(work)]() mutable {
+    this->post_blocking([fn = std::move(fn), handler = std::move(handler), work = std::move(work)]() mutable {
       std::exception_ptr error;
       if constexpr (std::is_void_v<R>) {
         try {
