@@ -21,12 +21,14 @@
 #include "Quillnet/Messaging/Crypto/Signatures.h"
 #include "Quillnet/Messaging/Encoding.h"
 #include "Quillnet/Messaging/Encoding/String.h"
+#include "Quillnet/Messaging/Parsers.h"
 
 namespace {
 
 namespace C = Quillnet::Messaging::Crypto;
 namespace E = Quillnet::Messaging::Encoding;
 namespace S = Quillnet::Messaging::Encoding::String;
+namespace P = Quillnet::Messaging::Parsers;
 using C::Algorithm;
 
 void fail(const char* what) {
@@ -46,14 +48,21 @@ void binary(std::string_view in) {
   if (!rewritten || *rewritten != *written) fail("a value encodes differently after a round");
 }
 
+// A text written by strEncode reads back through the text parser (strDecode
+// may take the raw form instead of the text, as it does for types read from a
+// base64url token).
+template <class T>
+void text_round(const T& value) {
+  const std::string written = S::strEncode(value);
+  auto again = P::parseAll(&S::strP<T>, written);
+  if (!again) fail("a text form does not read back");
+  if (S::strEncode(*again) != written) fail("a text form changes after a round");
+}
+
 template <class T>
 void text(std::string_view in) {
-  auto value = S::strDecode<T>(in);
-  if (!value) return;
-  const std::string written = S::strEncode(*value);
-  auto again = S::strDecode<T>(written);
-  if (!again) fail("a text form does not decode");
-  if (S::strEncode(*again) != written) fail("a text form changes after a round");
+  if (auto value = P::parseAll(&S::strP<T>, in)) text_round(*value);
+  if (auto value = S::strDecode<T>(in)) text_round(*value);
 }
 
 template <class Sig>

@@ -202,6 +202,7 @@ TEST(AesGcmPadded, RoundTripAndLayout) {
   EXPECT_EQ(*decryptAEAD(key, iv, "ad", r->second, r->first), "hello");
 
   EXPECT_EQ(encryptAEAD(key, iv, 6, "", "hello").error(), CryptoError::CryptoLargeMsgError());
+  EXPECT_EQ(encryptAEAD(key, iv, -1, "", "").error(), CryptoError::CryptoLargeMsgError());
   auto tight = encryptAEAD(key, iv, 7, "", "hello");
   ASSERT_TRUE(tight);
   EXPECT_EQ(ReferenceGcm(std::string(32, '\x01')).seal(iv.unIV, "", std::string("\x00\x05hello", 7)).second,

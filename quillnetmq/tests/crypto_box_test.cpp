@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 #include "hex.h"
@@ -214,6 +215,11 @@ TEST(Padding, Layouts) {
   for (std::size_t len : {65535u, 65536u, 70000u, 1u << 20})
     EXPECT_EQ(pad(std::string(maxMsgLen + 1, 'a'), len).error(), CryptoError::CryptoLargeMsgError());
   EXPECT_EQ(pad(std::string(65536, 'a'), 65538).error(), CryptoError::CryptoLargeMsgError());
+  // A negative padded length is too small, not a huge size.
+  for (std::int64_t len : {std::int64_t{-1}, std::int64_t{-2}, std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_EQ(pad("", len).error(), CryptoError::CryptoLargeMsgError()) << len;
+    EXPECT_EQ(sbEncrypt(key('p'), cbNonce(""), "", len).error(), CryptoError::CryptoLargeMsgError()) << len;
+  }
 }
 
 TEST(Padding, UnPad) {
@@ -308,6 +314,35 @@ TEST(DhSecret, ByteAndTextForms) {
   auto wrong = Parsers::parseAll(&Encoding::String::strP<ADhSecret>,
                                            Encoding::String::base64urlEncode(std::string(33, 's')));
   EXPECT_EQ(wrong.error().text, "Failed reading: CryptoError_SharedSecretSizeInvalid");
+}
+
+TEST(DhSecret, DatabaseForm) {
+  const auto s = dhSecretFromBytesOf<Algorithm::X448>(std::string(56, 'x'));
+  ASSERT_TRUE(s);
+  const std::string blob = toField(*s);
+  EXPECT_EQ(blob, std::string(56, 'x'));  // the raw bytes, nothing added
+  auto back = dhSecretFromField<Algorithm::X448>({SqlType::Blob, blob});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, *s);
+
+  struct Case {
+    FieldValue field;
+    ConversionFailure failure;
+  };
+  const std::string x25519(32, 'y');
+  const Case cases[] = {
+      {{SqlType::Blob, x25519}, {"BLOB", "DhSecret 'X448", "couldn't parse field: bad algorithm"}},
+      {{SqlType::Blob, blob.substr(1)},
+       {"BLOB", "DhSecret 'X448", "couldn't parse field: CryptoError_SharedSecretSizeInvalid"}},
+      {{SqlType::Text, blob}, {"TEXT", "DhSecret 'X448", "expecting SQLBlob column type"}},
+      {{SqlType::Null, {}}, {"NULL", "DhSecret 'X448", "expecting SQLBlob column type"}},
+  };
+  for (const auto& c : cases) {
+    auto r = dhSecretFromField<Algorithm::X448>(c.field);
+    ASSERT_FALSE(r) << c.failure.message;
+    EXPECT_EQ(r.error(), c.failure);
+  }
+  EXPECT_TRUE(dhSecretFromField<Algorithm::X25519>({SqlType::Blob, x25519}));
 }
 
 }  // namespace

@@ -164,8 +164,10 @@ TEST_F(CryptoFileTest, DamageIsDetected) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), FTCryptoError::FTCEInvalidAuthTag());
 
-  // hGetTag with fewer than 16 bytes left.
+  // hGetTag with fewer than 16 bytes left; the content size is not clamped at 0.
   spit(file.filePath, good.substr(0, 10));
+  EXPECT_EQ(getFileContentsSize(file), -6);
+  EXPECT_EQ(getFileContentsSize({file.filePath, std::nullopt}), 10);
   auto shortTag = withFile(file, IOMode::ReadMode, [](CryptoFileHandle& h) { return hGetTag(h); });
   ASSERT_FALSE(shortTag.ok());
   EXPECT_EQ(shortTag.error(), FTCryptoError::FTCEInvalidAuthTag());

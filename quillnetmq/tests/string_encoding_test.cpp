@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/json/read.h"
 #include "kit/json/value.h"
 
 namespace {
@@ -213,6 +214,22 @@ struct Quillnet::Messaging::Encoding::String::StrCodec<Key3> {
 
 namespace {
 
+// A reader that takes all remaining bytes as they are.
+struct RawBytes {
+  std::string bytes;
+  friend bool operator==(const RawBytes&, const RawBytes&) = default;
+};
+
+}  // namespace
+
+template <>
+struct Quillnet::Messaging::Encoding::String::StrCodec<RawBytes> {
+  static std::string encode(const RawBytes& r) { return r.bytes; }
+  static Result<RawBytes> parse(Input& in) { return RawBytes{std::string(Quillnet::Messaging::Parsers::takeRest(in))}; }
+};
+
+namespace {
+
 TEST(DefaultReader, TokenThenRawDecoder) {
   EXPECT_EQ(strEncode(Key3{"ABC"}), "QUJD");
   Key3 k;
@@ -365,6 +382,16 @@ TEST(Json, StrParseJsonOfOtherTypes) {
   EXPECT_EQ(*chars, std::u32string(U"\u00C3\u00A9"));
   EXPECT_EQ(strParseJSON<std::string>("Str", Value("\xC3\xA9")).error().text,
             "Failed reading: Base64-encoded bytestring has invalid size");
+  // What the reader is handed, byte for byte: an escaped and a literal
+  // non-ASCII character both arrive as their UTF-8 bytes.
+  for (std::string_view text : {R"("\u00e9")", "\"\xC3\xA9\""}) {
+    auto v = kit::json::parse(text);
+    ASSERT_TRUE(v) << text;
+    auto raw = strParseJSON<RawBytes>("RawBytes", *v);
+    ASSERT_TRUE(raw) << text;
+    EXPECT_EQ(raw->bytes, "\xC3\xA9") << text;
+  }
+  EXPECT_EQ(*strParseJSON<RawBytes>("RawBytes", Value("")), RawBytes{""});
 }
 
 enum class Role { Member, Admin };

@@ -11,6 +11,13 @@
 
 #include "fs/encrypted_file.h"
 
+// g++ 12 takes the frames of some of these coroutines, allocated and freed by
+// Asio's own frame operators, for a mismatched new/delete pair once it
+// inlines them; the report is a false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 using namespace wispline::fs;
@@ -174,6 +181,21 @@ TEST_F(EncryptedFileTest, EmptyShortAndDamagedFiles) {
   // Wrong key.
   back.clear();
   EXPECT_EQ(read_file(path("good"), random_file_crypto_args(), 64, back), FileErrc::invalid_auth_tag);
+
+  // The file shrinks into its tag after it was opened: the tag read meets the
+  // end of the file and fails at once, and so does every read after it.
+  auto f = blocking::EncryptedFile::open(path("good"), args);
+  ASSERT_TRUE(f.ok());
+  std::filesystem::resize_file(path("good"), 1000 + 5);
+  std::vector<std::uint8_t> buf(4096);
+  auto data = f->read(buf);
+  ASSERT_TRUE(data.ok());
+  EXPECT_EQ(*data, 1000u);
+  for (int i = 0; i < 2; ++i) {
+    auto tag = f->read(buf);
+    ASSERT_FALSE(tag.ok()) << i;
+    EXPECT_EQ(tag.error(), FileErrc::invalid_auth_tag) << i;
+  }
 }
 
 TEST_F(EncryptedFileTest, MisuseAndRewriteInPlace) {

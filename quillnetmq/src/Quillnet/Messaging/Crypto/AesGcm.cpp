@@ -80,6 +80,10 @@ bool finishDecrypt(const AeadState& s, const AuthTag& tag) {
 
 }  // namespace
 
+bool operator==(const AuthTag& a, const AuthTag& b) noexcept {
+  return CRYPTO_memcmp(a.bytes.data(), b.bytes.data(), authTagSize) == 0;
+}
+
 void AeadState::Free::operator()(evp_cipher_ctx_st* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
 
 std::string showKey(const Key&, int prec) {
@@ -126,20 +130,22 @@ kit::Expected<AeadState, CryptoError> initAEAD(const Key& key, const IV& iv, boo
 }
 
 kit::Expected<std::pair<AuthTag, std::string>, CryptoError> encryptAEAD(const Key& key, const IV& iv,
-                                                                        std::size_t paddedLen, std::string_view ad,
+                                                                        std::int64_t paddedLen, std::string_view ad,
                                                                         std::string_view msg) {
   auto s = initAEAD(key, iv, true);
   if (!s) return s.error();
-  if (msg.size() > maxMsgLen || paddedLen < msg.size() + 2) return CryptoError::CryptoLargeMsgError();
+  if (msg.size() > maxMsgLen || paddedLen < static_cast<std::int64_t>(msg.size() + 2))
+    return CryptoError::CryptoLargeMsgError();
   // The padded message is encrypted piecewise (prefix, message, fill in place)
   // so the message is never copied into a plaintext buffer first.
   const std::uint8_t prefix[2] = {static_cast<std::uint8_t>(msg.size() >> 8),
                                   static_cast<std::uint8_t>(msg.size() & 0xFF)};
-  std::string out(paddedLen, '#');
+  const auto len = static_cast<std::size_t>(paddedLen);
+  std::string out(len, '#');
   update(*s, nullptr, u8(ad), ad.size());
   update(*s, u8(out), prefix, 2);
   update(*s, u8(out) + 2, u8(msg), msg.size());
-  update(*s, u8(out) + 2 + msg.size(), u8(out) + 2 + msg.size(), paddedLen - 2 - msg.size());
+  update(*s, u8(out) + 2 + msg.size(), u8(out) + 2 + msg.size(), len - 2 - msg.size());
   return std::pair{finishEncrypt(*s), std::move(out)};
 }
 

@@ -82,7 +82,8 @@ struct AuthTag {
   std::array<std::uint8_t, authTagSize> bytes{};
 
   std::string_view view() const noexcept { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-  friend bool operator==(const AuthTag&, const AuthTag&) = default;
+  // Constant time.
+  friend bool operator==(const AuthTag& a, const AuthTag& b) noexcept;
 };
 
 // Fresh random values drawn from the cell.
@@ -110,7 +111,7 @@ kit::Expected<AeadState, CryptoError> initAEAD(const Key& key, const IV& iv, boo
 
 // (tag, ciphertext of exactly paddedLen bytes) of the padded message.
 kit::Expected<std::pair<AuthTag, std::string>, CryptoError> encryptAEAD(const Key& key, const IV& iv,
-                                                                        std::size_t paddedLen, std::string_view ad,
+                                                                        std::int64_t paddedLen, std::string_view ad,
                                                                         std::string_view msg);
 // The unpadded message; AESDecryptError when the tag does not match,
 // CryptoInvalidMsgError when the authentic plaintext is not a padded message.

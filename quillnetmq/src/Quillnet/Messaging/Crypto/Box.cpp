@@ -39,8 +39,10 @@ void writePadded(char* out, std::string_view msg, std::size_t paddedLen) noexcep
   std::memset(out + 2 + msg.size(), kFill, paddedLen - msg.size() - 2);
 }
 
-bool padFits(std::string_view msg, std::size_t paddedLen) noexcept {
-  return msg.size() <= maxMsgLen && paddedLen >= msg.size() + 2;
+// A negative padded length (a caller's arithmetic gone below zero) is too
+// small like any other, never a huge unsigned size.
+bool padFits(std::string_view msg, std::int64_t paddedLen) noexcept {
+  return msg.size() <= maxMsgLen && paddedLen >= static_cast<std::int64_t>(msg.size() + 2);
 }
 
 // The message length a padded message declares, if its bytes are all there.
@@ -55,7 +57,7 @@ std::optional<std::size_t> paddedMsgLen(std::string_view padded) noexcept {
 
 CbNonce cbNonce(std::string_view b) noexcept {
   CbNonce n;
-  std::memcpy(n.unCbNonce.data(), b.data(), std::min(b.size(), cbNonceSize));
+  if (!b.empty()) std::memcpy(n.unCbNonce.data(), b.data(), std::min(b.size(), cbNonceSize));
   return n;
 }
 
@@ -146,10 +148,11 @@ Parsers::Decoded<SbKey> sbKeyFromJSON(const kit::json::Value& v) {
   return Encoding::String::strParseJSON<SbKey>("SbKey", v);
 }
 
-kit::Expected<std::string, CryptoError> pad(std::string_view msg, std::size_t paddedLen) {
+kit::Expected<std::string, CryptoError> pad(std::string_view msg, std::int64_t paddedLen) {
   if (!padFits(msg, paddedLen)) return CryptoError::CryptoLargeMsgError();
-  std::string out(paddedLen, '\0');
-  writePadded(out.data(), msg, paddedLen);
+  const auto len = static_cast<std::size_t>(paddedLen);
+  std::string out(len, '\0');
+  writePadded(out.data(), msg, len);
   return out;
 }
 
@@ -182,13 +185,14 @@ std::string cryptoBox(const std::uint8_t* key32, const CbNonce& nonce, std::stri
 }
 
 kit::Expected<std::string, CryptoError> boxPadded(const std::uint8_t* key32, const CbNonce& nonce,
-                                                  std::string_view msg, std::size_t paddedLen) {
+                                                  std::string_view msg, std::int64_t paddedLen) {
   if (!padFits(msg, paddedLen)) return CryptoError::CryptoLargeMsgError();
+  const auto len = static_cast<std::size_t>(paddedLen);
   const WipedBytes<32> k1 = boxKey(key32);
   // Pad straight into the ciphertext position and encrypt in place.
-  std::string out(cbTagSize + paddedLen, '\0');
-  writePadded(out.data() + cbTagSize, msg, paddedLen);
-  crypto_secretbox_easy(u8(out), u8(out) + cbTagSize, paddedLen, nonce.unCbNonce.data(), k1.data());
+  std::string out(cbTagSize + len, '\0');
+  writePadded(out.data() + cbTagSize, msg, len);
+  crypto_secretbox_easy(u8(out), u8(out) + cbTagSize, len, nonce.unCbNonce.data(), k1.data());
   return out;
 }
 

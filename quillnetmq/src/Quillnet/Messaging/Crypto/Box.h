@@ -21,6 +21,7 @@
 #include <kit/secret.h>
 
 #include "Quillnet/Messaging/Crypto/Error.h"
+#include "Quillnet/Messaging/Crypto/KeyForms.h"
 #include "Quillnet/Messaging/Crypto/Keys.h"
 #include "Quillnet/Messaging/Crypto/Random.h"
 #include "Quillnet/Messaging/Crypto/Stream.h"
@@ -145,10 +146,28 @@ kit::Expected<DhSecret<A>, std::string> dhSecretFromBytesOf(std::string_view b) 
   return std::string(kBadAlgorithm);
 }
 
+// Database form: a BLOB of the raw secret bytes. Reading applies the size
+// and algorithm checks of dhSecretFromBytesOf; the type's name in failures
+// is "DhSecret 'X25519" or "DhSecret 'X448".
+template <Algorithm A>
+  requires DhAlgorithm<A>
+std::string toField(const DhSecret<A>& s) {
+  return std::string(s.view());
+}
+template <Algorithm A>
+  requires DhAlgorithm<A>
+FieldResult<DhSecret<A>> dhSecretFromField(const FieldValue& f) {
+  return blobFieldDecoder("DhSecret '" + std::string(algorithmName(A)), [](std::string_view b) -> Decoded<DhSecret<A>> {
+    auto s = dhSecretFromBytesOf<A>(b);
+    if (!s) return DecodeError(std::move(s).error());
+    return std::move(s).value();
+  }, f);
+}
+
 // Padding: a 2-byte big-endian length n, the n message bytes, then "#" up to
 // paddedLen. Refuses messages longer than maxMsgLen and padded lengths below
-// n + 2 with CryptoLargeMsgError.
-kit::Expected<std::string, CryptoError> pad(std::string_view msg, std::size_t paddedLen);
+// n + 2 (negative ones included) with CryptoLargeMsgError.
+kit::Expected<std::string, CryptoError> pad(std::string_view msg, std::int64_t paddedLen);
 // The message inside a padded message; CryptoInvalidMsgError when the prefix
 // is missing or promises more bytes than follow. The fill is not checked.
 kit::Expected<std::string, CryptoError> unPad(std::string_view padded);
@@ -158,7 +177,7 @@ namespace detail {
 std::pair<WipedBytes<32>, std::string> xSalsa20(const std::uint8_t* key32, const CbNonce& nonce, std::string_view msg);
 std::string cryptoBox(const std::uint8_t* key32, const CbNonce& nonce, std::string_view msg);
 kit::Expected<std::string, CryptoError> boxPadded(const std::uint8_t* key32, const CbNonce& nonce, std::string_view msg,
-                                                  std::size_t paddedLen);
+                                                  std::int64_t paddedLen);
 kit::Expected<std::string, CryptoError> boxOpen(const std::uint8_t* key32, const CbNonce& nonce, std::string_view packet);
 kit::Expected<std::string, CryptoError> boxOpenPadded(const std::uint8_t* key32, const CbNonce& nonce,
                                                       std::string_view packet);
@@ -174,7 +193,7 @@ inline std::string cryptoBox(const SbKey& k, const CbNonce& n, std::string_view 
   return detail::cryptoBox(k.data(), n, msg);
 }
 inline kit::Expected<std::string, CryptoError> sbEncrypt(const SbKey& k, const CbNonce& n, std::string_view msg,
-                                                         std::size_t paddedLen) {
+                                                         std::int64_t paddedLen) {
   return detail::boxPadded(k.data(), n, msg, paddedLen);
 }
 // CBDecryptError when the packet is shorter than the tag or does not authenticate.
@@ -195,7 +214,7 @@ inline std::string cryptoBox(const DhSecretX25519& k, const CbNonce& n, std::str
   return detail::cryptoBox(k.data(), n, msg);
 }
 inline kit::Expected<std::string, CryptoError> cbEncrypt(const DhSecretX25519& k, const CbNonce& n,
-                                                         std::string_view msg, std::size_t paddedLen) {
+                                                         std::string_view msg, std::int64_t paddedLen) {
   return detail::boxPadded(k.data(), n, msg, paddedLen);
 }
 inline kit::Expected<std::string, CryptoError> sbDecryptNoPad_(const DhSecretX25519& k, const CbNonce& n,
