@@ -36,16 +36,22 @@ void fail(const char* what) {
   std::abort();
 }
 
+// A form written by qmpEncode reads back through the form's parser (qmpDecode
+// of a key reads the bare DER, while its written form carries a length).
 template <class T>
-void binary(std::string_view in) {
-  auto value = E::qmpDecode<T>(in);
-  if (!value) return;
-  auto written = E::qmpEncode(*value);
+void binary_round(const T& value) {
+  auto written = E::qmpEncode(value);
   if (!written) fail("a decoded value does not encode");
-  auto again = E::qmpDecode<T>(*written);
-  if (!again) fail("an encoded value does not decode");
+  auto again = P::parseAll(&E::qmpP<T>, *written);
+  if (!again) fail("an encoded value does not read back");
   auto rewritten = E::qmpEncode(*again);
   if (!rewritten || *rewritten != *written) fail("a value encodes differently after a round");
+}
+
+template <class T>
+void binary(std::string_view in) {
+  if (auto value = P::parseAll(&E::qmpP<T>, in)) binary_round(*value);
+  if (auto value = E::qmpDecode<T>(in)) binary_round(*value);
 }
 
 // A text written by strEncode reads back through the text parser (strDecode
