@@ -556,6 +556,47 @@ Result<void> Database::create_function(std::string_view name, int arg_count, boo
   return {};
 }
 
+Result<void> Database::create_static_function(std::string_view name, int arg_count, int flags, ScalarCallback scalar,
+                                              ScalarCallback step, FinalCallback final) {
+  if (!conn_) return closed_error();
+  std::string cname(name);
+  int rc = sqlite3_create_function_v2(conn_->db, cname.c_str(), arg_count, flags, nullptr, scalar, step, final,
+                                      nullptr);
+  if (rc != SQLITE_OK) return error_of(conn_->db, rc);
+  return {};
+}
+
+namespace {
+
+struct RowSink {
+  const Database::RowCallback* on_row;
+  std::exception_ptr failure;
+};
+
+int pass_row(void* user, int count, char** values, char** names) {
+  auto* sink = static_cast<RowSink*>(user);
+  try {
+    const auto n = static_cast<std::size_t>(count);
+    (*sink->on_row)(std::span<const char* const>(names, n), std::span<const char* const>(values, n));
+    return 0;
+  } catch (...) {
+    sink->failure = std::current_exception();
+    return 1;  // sqlite3_exec stops with SQLITE_ABORT
+  }
+}
+
+}  // namespace
+
+Result<void> Database::exec_script_rows(std::string_view sql, const RowCallback& on_row) {
+  if (!conn_) return closed_error();
+  std::string text(sql);  // sqlite3_exec needs the terminating NUL
+  RowSink sink{&on_row, nullptr};
+  int rc = sqlite3_exec(conn_->db, text.c_str(), pass_row, &sink, nullptr);
+  if (sink.failure) std::rethrow_exception(sink.failure);
+  if (rc != SQLITE_OK) return error_of(conn_->db, rc);
+  return {};
+}
+
 std::int64_t Database::last_insert_rowid() const noexcept { return conn_ ? sqlite3_last_insert_rowid(conn_->db) : 0; }
 std::int64_t Database::changes() const noexcept { return conn_ ? sqlite3_changes64(conn_->db) : 0; }
 std::size_t Database::cached_statements() const noexcept { return conn_ ? conn_->lru.size() : 0; }

@@ -425,6 +425,53 @@ TEST_F(SqlTest, ScalarFunction) {
   EXPECT_EQ(bad.error().code(), SQLITE_MISUSE);
 }
 
+// A plain C aggregate: the sum of its argument, kept in SQLite's aggregate context.
+void sum_step(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* total = static_cast<std::int64_t*>(sqlite3_aggregate_context(ctx, sizeof(std::int64_t)));
+  if (total != nullptr) *total += sqlite3_value_int64(argv[0]);
+}
+void sum_final(sqlite3_context* ctx) {
+  auto* total = static_cast<std::int64_t*>(sqlite3_aggregate_context(ctx, 0));
+  sqlite3_result_int64(ctx, total != nullptr ? *total : -1);
+}
+void twice(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(argv[0]));
+}
+
+TEST_F(SqlTest, StaticCallbacksAndScriptRows) {
+  auto db = take(Database::open(file("static.db")));
+  take(db.create_static_function("twice", 1, SQLITE_DETERMINISTIC, twice, nullptr, nullptr));
+  take(db.create_static_function("c_sum", 1, 0, nullptr, sum_step, sum_final));
+  EXPECT_EQ(take(db.query_value<std::int64_t>("SELECT twice(21)")), 42);
+  take(db.exec_script("CREATE TABLE n (x INTEGER); INSERT INTO n VALUES (1), (2), (4);"));
+  EXPECT_EQ(take(db.query_value<std::int64_t>("SELECT c_sum(x) FROM n")), 7);
+  EXPECT_EQ(take(db.query_value<std::int64_t>("SELECT c_sum(x) FROM n WHERE x > 9")), -1);  // no step ran
+  auto arity = db.query_value<std::int64_t>("SELECT twice(1, 2)");
+  ASSERT_FALSE(arity);
+  EXPECT_EQ(arity.error().code(), SQLITE_ERROR);
+  auto bad = db.create_static_function("twice", 1000, 0, twice, nullptr, nullptr);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code(), SQLITE_MISUSE);
+
+  std::vector<std::string> lines;
+  auto collect = [&lines](std::span<const char* const> names, std::span<const char* const> values) {
+    std::string line;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      line += std::string(i ? "|" : "") + names[i] + "=" + (values[i] ? values[i] : "<null>");
+    }
+    lines.push_back(line);
+  };
+  take(db.exec_script_rows("SELECT x, NULL AS y FROM n WHERE x < 3; SELECT 'z' AS z;", collect));
+  EXPECT_EQ(lines, (std::vector<std::string>{"x=1|y=<null>", "x=2|y=<null>", "z=z"}));
+  lines.clear();
+  auto failed = db.exec_script_rows("SELECT 1 AS a; SELECT * FROM missing;", collect);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code(), SQLITE_ERROR);
+  EXPECT_EQ(lines, std::vector<std::string>{"a=1"});
+  EXPECT_THROW((void)db.exec_script_rows("SELECT 1", [](auto, auto) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+}
+
 TEST_F(SqlTest, LinkedLibraryIsSqlcipher46WithModernSql) {
   auto db = take(Database::open(file("modern.db"), secret("k")));
   auto version = take(db.query_value<std::string>("PRAGMA cipher_version"));

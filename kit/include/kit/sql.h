@@ -396,6 +396,26 @@ class Database {
 
   Result<void> create_function(std::string_view name, int arg_count, bool deterministic, ScalarFunction fn);
 
+  // Registers fixed C callbacks as they are (sqlite3_create_function_v2 with
+  // no user data and no destroy callback): `scalar` for a scalar function, or
+  // `step` and `final` for an aggregate. For callbacks that are plain
+  // functions of the program, which need no box to live in. `flags` are
+  // SQLite's (SQLITE_DETERMINISTIC, ...); no encoding bit means UTF-8.
+  // A failure keeps SQLite's result code in code().
+  using ScalarCallback = void (*)(sqlite3_context*, int, sqlite3_value**);
+  using FinalCallback = void (*)(sqlite3_context*);
+  Result<void> create_static_function(std::string_view name, int arg_count, int flags, ScalarCallback scalar,
+                                      ScalarCallback step, FinalCallback final);
+
+  // Runs several statements (sqlite3_exec), handing each result row to
+  // `on_row` with the column names and the values as text (nullptr for
+  // NULL). Rows already handed over stay handed over when a later
+  // statement fails. An exception leaving `on_row` aborts the script and
+  // is passed on.
+  using RowCallback =
+      std::function<void(std::span<const char* const> names, std::span<const char* const> values)>;
+  Result<void> exec_script_rows(std::string_view sql, const RowCallback& on_row);
+
   std::int64_t last_insert_rowid() const noexcept;
   std::int64_t changes() const noexcept;  // rows changed by the last INSERT/UPDATE/DELETE
   std::size_t cached_statements() const noexcept;
