@@ -18,6 +18,7 @@ namespace Enc = Quillnet::Messaging::Encoding;
 namespace Str = Quillnet::Messaging::Encoding::String;
 using A = Algorithm;
 
+using Quillnet::Messaging::testing::hex;
 using Quillnet::Messaging::testing::unhex;
 
 template <std::size_t N>
@@ -94,6 +95,16 @@ TEST(Random, DrawsAreDeterministicPerSeedAndAdvanceTheCell) {
   EXPECT_NE(randomBytes(100, c), a1);
   // Large draws come from the same kind of stream.
   EXPECT_EQ(randomBytes(100000, a), randomBytes(100000, b));
+}
+
+// The generator is ChaCha20 keyed by the first 32 seed bytes with the last 8
+// as nonce; its first block rekeys it and output starts at block 1, which for
+// the all-zero seed is RFC 8439's appendix A.1 test vector 2.
+TEST(Random, ZeroSeedGivesTheChaCha20BlockOneVector) {
+  RandomCell cell(seeded(0));
+  EXPECT_EQ(hex(randomBytes(64, cell)),
+            "9f07e7be5551387a98ba977c732d080dcb0f29a048e3656912c6533e32ee7aed"
+            "29b721769ce64e43d57133b074d839d531ed1f28510afb45ace10a1f4b794d6f");
 }
 
 TEST(Random, NonPositiveCountsLeaveTheCellAlone) {
