@@ -56,6 +56,46 @@ std::shared_ptr<DBStore> createDBStore(const DBOpts& opts, const Common::Sleep& 
                             opts.queryTracking, sleep);
 }
 
+kit::Expected<std::shared_ptr<DBStore>, Migrations::MigrationError> createDBStore(
+    const DBOpts& opts, const std::vector<Migrations::Migration>& migrations, const Migrations::MigrationConfig& config,
+    const Migrations::Console& console, const Common::Sleep& sleep) {
+  std::shared_ptr<DBStore> store = createDBStore(opts, sleep);
+  std::optional<Migrations::MigrationError> refused;
+  try {
+    refused = migrateDBSchema(*store, opts.vacuumAfterUpgrade, std::nullopt, migrations, config, console);
+  } catch (...) {
+    closeDBStore(*store);
+    throw;
+  }
+  if (refused) {
+    closeDBStore(*store);
+    return std::move(*refused);
+  }
+  return store;
+}
+
+std::optional<Migrations::MigrationError> migrateDBSchema(DBStore& store, bool vacuum,
+                                                          const std::optional<std::string>& table,
+                                                          const std::vector<Migrations::Migration>& migrations,
+                                                          const Migrations::MigrationConfig& config,
+                                                          const Migrations::Console& console) {
+  namespace M = Migrations;
+  M::MigrationActions actions;
+  actions.initializeTable = [&] { M::initialize(store, table); };
+  actions.readApplied = [&] {
+    return Common::runStoreTransaction(store, false,
+                                       [&](DB::Connection& db) { return M::getCurrentMigrations(table, db); });
+  };
+  actions.runPlan = [&](const M::MigrationsToRun& plan) { M::run(store, table, vacuum, plan, migrations); };
+  if (config.backupDir) {
+    const std::string target = backupPath(store.databasePath, *config.backupDir);
+    actions.backupAction = [&store, target] {
+      fs::copy_file(store.databasePath, target, fs::copy_options::overwrite_existing);
+    };
+  }
+  return M::sharedMigrateSchema(actions, store.isNewDatabase, migrations, migrations, config.confirmation, console);
+}
+
 std::shared_ptr<DBStore> connectSQLiteStore(const std::string& path, const std::vector<SQLiteFuncDef>& functions,
                                             const kit::Secret& key, bool retain, const DB::QueryTracking& tracking,
                                             const Common::Sleep& sleep) {

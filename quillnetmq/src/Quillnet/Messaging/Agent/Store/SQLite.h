@@ -15,6 +15,7 @@
 
 #include "Quillnet/Messaging/Agent/Store/SQLite/Common.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/DB.h"
+#include "Quillnet/Messaging/Agent/Store/SQLite/Migrations.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Util.h"
 #include "kit/secret.h"
 
@@ -46,6 +47,21 @@ DB::Connection openConnection(const std::string& path, const std::vector<SQLiteF
 // Creates the directory of the path (with its parents) and opens the store,
 // retrying the whole opening while the file is busy or locked.
 std::shared_ptr<DBStore> createDBStore(const DBOpts& opts, const Common::Sleep& sleep = Common::sleepMicros);
+
+// Opens the store as above and brings its schema to `migrations`, deciding
+// by `config`. A refused or failed migration closes the store before the
+// error is returned or rethrown. Down migrations are undone only with the
+// scripts of `migrations` itself.
+kit::Expected<std::shared_ptr<DBStore>, Migrations::MigrationError> createDBStore(
+    const DBOpts& opts, const std::vector<Migrations::Migration>& migrations, const Migrations::MigrationConfig& config,
+    const Migrations::Console& console = Migrations::stdConsole(), const Common::Sleep& sleep = Common::sleepMicros);
+
+// The migration step of createDBStore; `table` absent means "migrations".
+std::optional<Migrations::MigrationError> migrateDBSchema(DBStore& store, bool vacuum,
+                                                          const std::optional<std::string>& table,
+                                                          const std::vector<Migrations::Migration>& migrations,
+                                                          const Migrations::MigrationConfig& config,
+                                                          const Migrations::Console& console);
 
 // Opens a new store at `path` (its directory must exist).
 std::shared_ptr<DBStore> connectSQLiteStore(const std::string& path, const std::vector<SQLiteFuncDef>& functions,

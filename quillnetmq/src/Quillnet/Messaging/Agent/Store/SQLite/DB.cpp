@@ -87,19 +87,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-std::string_view kindName(const kit::json::Value& v) {
-  switch (v.kind()) {
-    case kit::json::Kind::Null: return "Null";
-    case kit::json::Kind::Bool: return "Boolean";
-    case kit::json::Kind::Int:
-    case kit::json::Kind::UInt:
-    case kit::json::Kind::Float: return "Number";
-    case kit::json::Kind::String: return "String";
-    case kit::json::Kind::Array: return "Array";
-    case kit::json::Kind::Object: return "Object";
-  }
-  return "Null";
-}
 
 constexpr std::string_view kStatsType = "Quillnet.Messaging.Agent.Store.SQLite.DB.SlowQueryStats";
 
@@ -114,7 +101,7 @@ kit::Expected<std::int64_t, JSONReadError> readInt64(const kit::json::Value& v, 
                                           "underflow " + v.as_number().text};
   }
   return JSONReadError{std::move(path),
-                       "parsing Int64 failed, expected Number, but encountered " + std::string(kindName(v))};
+                       "parsing Int64 failed, expected Number, but encountered " + std::string(jsonKindName(v))};
 }
 
 void bindAll(kit::sql::Statement& st, std::string_view sql, const Params& params) {
@@ -229,19 +216,9 @@ std::string slowQueryStatsJSON(const SlowQueryStats& stats) {
 }
 
 kit::Expected<SlowQueryStats, JSONReadError> parseSlowQueryStats(const kit::json::Value& value) {
-  if (!value.is_object()) {
-    return JSONReadError{"$", "When parsing the constructor SlowQueryStats of type " + std::string(kStatsType) +
-                                  " expected Object but got " + std::string(kindName(value)) + "."};
-  }
-  const auto& object = value.as_object();
-  auto member = [&](std::string_view key) -> kit::Expected<const kit::json::Value*, JSONReadError> {
-    const kit::json::Value* v = kit::json::find(object, key);
-    if (v == nullptr) {
-      return JSONReadError{"$", "When parsing the record SlowQueryStats of type " + std::string(kStatsType) +
-                                    " the key " + std::string(key) + " was not present."};
-    }
-    return v;
-  };
+  auto record = RecordReader::open(value, "SlowQueryStats", kStatsType);
+  if (!record) return std::move(record).error();
+  auto member = [&](std::string_view key) { return record->member(key); };
   SlowQueryStats stats;
   const std::pair<std::string_view, std::int64_t*> numbers[] = {
       {"count", &stats.count}, {"timeMax", &stats.timeMax}, {"timeAvg", &stats.timeAvg}};
@@ -256,7 +233,7 @@ kit::Expected<SlowQueryStats, JSONReadError> parseSlowQueryStats(const kit::json
   if (!errs) return std::move(errs).error();
   if (!(*errs)->is_object()) {
     return JSONReadError{"$.errs", "parsing Map failed, expected Object, but encountered " +
-                                       std::string(kindName(**errs))};
+                                       std::string(jsonKindName(**errs))};
   }
   for (const kit::json::Member& m : (*errs)->as_object()) {
     auto n = readInt64(m.value, "$.errs." + m.key);
@@ -350,6 +327,40 @@ void execute_(Connection& db, std::string_view sql) {
 
 void executeMany(Connection& db, std::string_view sql, const std::vector<Params>& rows) {
   timeIt(db.trackingMode, *db.slowQueries, db.clock, sql, [&] { detail::runMany(db.sqliteConnection, sql, rows); });
+}
+
+
+std::string_view jsonKindName(const kit::json::Value& v) {
+  switch (v.kind()) {
+    case kit::json::Kind::Null: return "Null";
+    case kit::json::Kind::Bool: return "Boolean";
+    case kit::json::Kind::Int:
+    case kit::json::Kind::UInt:
+    case kit::json::Kind::Float: return "Number";
+    case kit::json::Kind::String: return "String";
+    case kit::json::Kind::Array: return "Array";
+    case kit::json::Kind::Object: return "Object";
+  }
+  return "Null";
+}
+
+kit::Expected<RecordReader, JSONReadError> RecordReader::open(const kit::json::Value& value,
+                                                              std::string_view constructor, std::string_view type) {
+  if (!value.is_object()) {
+    return JSONReadError{"$", "When parsing the constructor " + std::string(constructor) + " of type " +
+                                  std::string(type) + " expected Object but got " +
+                                  std::string(jsonKindName(value)) + "."};
+  }
+  return RecordReader(value.as_object(), constructor, type);
+}
+
+kit::Expected<const kit::json::Value*, JSONReadError> RecordReader::member(std::string_view key) const {
+  const kit::json::Value* v = kit::json::find(*object_, key);
+  if (v == nullptr) {
+    return JSONReadError{"$", "When parsing the record " + std::string(constructor_) + " of type " +
+                                  std::string(type_) + " the key " + std::string(key) + " was not present."};
+  }
+  return v;
 }
 
 }  // namespace Quillnet::Messaging::Agent::Store::SQLite::DB

@@ -153,6 +153,30 @@ struct JSONReadError {
   std::string message;
   friend bool operator==(const JSONReadError&, const JSONReadError&) = default;
 };
+
+// The JSON type a failure names: "Null", "Boolean", "Number", "String",
+// "Array" or "Object".
+std::string_view jsonKindName(const kit::json::Value& v);
+
+// The members of one JSON record, with the standard failure texts.
+class RecordReader {
+ public:
+  // Fails unless `value` is an object: "When parsing the constructor <C> of
+  // type <T> expected Object but got <kind>."
+  static kit::Expected<RecordReader, JSONReadError> open(const kit::json::Value& value, std::string_view constructor,
+                                                         std::string_view type);
+  // The member `key`, or "When parsing the record <C> of type <T> the key
+  // <key> was not present."
+  kit::Expected<const kit::json::Value*, JSONReadError> member(std::string_view key) const;
+
+ private:
+  RecordReader(const kit::json::Object& object, std::string_view constructor, std::string_view type)
+      : object_(&object), constructor_(constructor), type_(type) {}
+  const kit::json::Object* object_;
+  std::string_view constructor_;
+  std::string_view type_;
+};
+
 kit::Expected<SlowQueryStats, JSONReadError> parseSlowQueryStats(const kit::json::Value& value);
 
 // Statistics by statement text, in byte order of the texts. Every update is
