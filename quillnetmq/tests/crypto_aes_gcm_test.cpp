@@ -104,7 +104,7 @@ class ReferenceGcm {
   Block h_{};
 };
 
-// The AES-256 cases of the GCM specification (test cases 13 to 16), 96-bit IVs.
+// AES-256 known answers from the test vectors published with GCM by McGrew and Viega (cases 13 to 16), 96-bit IVs.
 TEST(AesGcmNoPad, SpecificationVectors) {
   const std::string k15 = unhex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
   const std::string iv15 = unhex("cafebabefacedbaddecaf888");
