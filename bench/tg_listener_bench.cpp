@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "botapi_standin/standin.h"
+#include "botapi_standin/standin_bot.h"
 #include "bridge/command.h"
 #include "kit/async/runtime.h"
 #include "kit/json/read.h"
@@ -42,13 +43,7 @@ constexpr int kChats = 100;
 constexpr int kPerChat = 10;
 constexpr int kBurst = kChats * kPerChat;
 
-api::Bot make_bot(const BotApiStandin& standin) {
-  ::setenv(api::kBaseUrlVar, standin.url().c_str(), 1);
-  auto made = api::Bot::create(kit::Secret(kToken), {.retry = api::RetryPolicy::none()});
-  ::unsetenv(api::kBaseUrlVar);
-  if (!made) throw std::runtime_error(made.error().text());
-  return std::move(made).value();
-}
+api::Bot make_bot(const BotApiStandin& standin) { return wispline::tests::botapi::standin_bot(standin, kToken); }
 
 // Burst `round`: message ids grow per chat from round to round.
 std::vector<kit::json::Value> burst(int round) {

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "botapi_standin/standin.h"
+#include "botapi_standin/standin_bot.h"
 #include "kit/async/runtime.h"
 #include "kit/json/read.h"
 #include "kit/json/write.h"
@@ -108,21 +109,6 @@ std::string describe(const BridgeCommand& command) {
 
 // ---- harness ---------------------------------------------------------------------
 
-struct Waits {
-  std::mutex mutex;
-  std::vector<milliseconds> list;
-  std::vector<milliseconds> get() {
-    std::lock_guard lock(mutex);
-    return list;
-  }
-};
-
-net::awaitable<void> record_wait(std::shared_ptr<Waits> waits, milliseconds wait) {
-  std::lock_guard lock(waits->mutex);
-  waits->list.push_back(wait);
-  co_return;
-}
-
 net::awaitable<void> run_and_flag(net::awaitable<void> task, std::shared_ptr<std::atomic<bool>> done) {
   co_await std::move(task);
   done->store(true);
@@ -200,7 +186,7 @@ struct Harness {
   std::optional<kit::async::UnboundedReceiver<BridgeCommand>> bridge_rx;
   std::optional<bridge::ToQnc> to_qnc;
   std::optional<BotController> controller;
-  std::shared_ptr<Waits> waits = std::make_shared<Waits>();
+  std::shared_ptr<tests::botapi::RecordedWaits> waits = std::make_shared<tests::botapi::RecordedWaits>();
   std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<Background> background = std::make_shared<Background>();
   kit::async::Runtime runtime{2};  // declared last: stopped first
@@ -216,13 +202,7 @@ struct Harness {
   }
 
   api::Bot bot(api::RetryPolicy retry = api::RetryPolicy::none()) {
-    ::setenv(api::kBaseUrlVar, standin.url().c_str(), 1);
-    auto made = api::Bot::create(
-        kit::Secret(kToken),
-        {.retry = retry, .sleep = [w = waits](milliseconds wait) { return record_wait(w, wait); }});
-    ::unsetenv(api::kBaseUrlVar);
-    if (!made) throw std::runtime_error(made.error().text());
-    return std::move(made).value();
+    return tests::botapi::standin_bot(standin, kToken, {.retry = retry, .sleep = waits->sleeper()});
   }
 
   void send(Command command) { controller->send_cmd(std::move(command)); }

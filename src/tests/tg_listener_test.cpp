@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "botapi_standin/standin.h"
+#include "botapi_standin/standin_bot.h"
 #include "kit/async/runtime.h"
 #include "kit/json/read.h"
 #include "kit/json/write.h"
@@ -150,32 +151,15 @@ std::string describe(const BridgeCommand& command) {
   return "delete virtual " + std::to_string(d.key.chat_id) + "/" + std::to_string(d.key.msg_id);
 }
 
-// Back-off waits recorded instead of slept.
-struct Waits {
-  std::mutex mutex;
-  std::vector<milliseconds> list;
-
-  std::vector<milliseconds> get() {
-    std::lock_guard lock(mutex);
-    return list;
-  }
-};
-
-net::awaitable<void> record_wait(std::shared_ptr<Waits> waits, milliseconds wait) {
-  {
-    std::lock_guard lock(waits->mutex);
-    waits->list.push_back(wait);
-  }
-  // A short real pause keeps a listener that keeps failing from spinning.
-  co_await kit::async::sleep(milliseconds(2));
-}
-
 // A stand-in, the two queues the listener feeds and a runtime to run it on.
 struct Harness {
   BotApiStandin standin{std::string(kToken)};
   std::optional<kit::async::UnboundedReceiver<BridgeCommand>> bridge_rx;
   std::optional<kit::async::UnboundedReceiver<Command>> command_rx;
-  std::shared_ptr<Waits> waits = std::make_shared<Waits>();
+  // Back-off waits recorded, each with a short real pause so that a listener
+  // that keeps failing does not spin.
+  std::shared_ptr<tests::botapi::RecordedWaits> waits =
+      std::make_shared<tests::botapi::RecordedWaits>(milliseconds(2));
   std::optional<bridge::ToQnc> to_qnc;
   std::optional<BotController> controller;
   kit::async::Runtime runtime{2};  // declared last: stopped first
@@ -189,16 +173,10 @@ struct Harness {
     command_rx.emplace(std::move(crx));
   }
 
-  api::Bot bot() {
-    ::setenv(api::kBaseUrlVar, standin.url().c_str(), 1);
-    auto made = api::Bot::create(kit::Secret(kToken), {.retry = api::RetryPolicy::none()});
-    ::unsetenv(api::kBaseUrlVar);
-    if (!made) throw std::runtime_error(made.error().text());
-    return std::move(made).value();
-  }
+  api::Bot bot() { return tests::botapi::standin_bot(standin, kToken); }
 
   ListenerOptions options() {
-    return {.sleep = [w = waits](milliseconds wait) { return record_wait(w, wait); }};
+    return {.sleep = waits->sleeper()};
   }
 
   void start() { runtime.spawn(event_listener(bot(), *to_qnc, *controller, options())); }
