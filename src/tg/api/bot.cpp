@@ -171,6 +171,16 @@ RequestError network(const Bot::State& s, std::string_view what, const beast::er
   return {RequestError::Kind::Network, 0, s.scrub(std::string(what) + ": " + ec.message()), std::nullopt};
 }
 
+// The failure of one step of an exchange, if it failed: the caller's own
+// time-out error when its deadline passed, else a network error.
+template <class TimedOut>
+std::optional<RequestError> step_failure(const Bot::State& s, const beast::error_code& ec, std::string_view what,
+                                         const TimedOut& timed_out) {
+  if (ec == beast::error::timeout) return timed_out();
+  if (ec) return network(s, what, ec);
+  return std::nullopt;
+}
+
 std::string millis_text(std::chrono::milliseconds d) {
   if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
   return std::to_string(d.count()) + " ms";
@@ -283,15 +293,13 @@ net::awaitable<CallResult<Value>> json_exchange(const Bot::State& s, Stream& str
   lowest.expires_at(deadline);
   auto [wec, wn] = co_await http::async_write(stream, req, kNoThrow);
   (void)wn;
-  if (wec == beast::error::timeout) co_return timed_out();
-  if (wec) co_return network(s, "sending the request", wec);
+  if (auto failure = step_failure(s, wec, "sending the request", timed_out)) co_return std::move(*failure);
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
   parser.body_limit(kMaxAnswer);
   auto [rec, rn] = co_await http::async_read(stream, buffer, parser, kNoThrow);
   (void)rn;
-  if (rec == beast::error::timeout) co_return timed_out();
-  if (rec) co_return network(s, "reading the answer", rec);
+  if (auto failure = step_failure(s, rec, "reading the answer", timed_out)) co_return std::move(*failure);
   const auto& res = parser.get();
   co_return read_answer(s, res.result_int(), res.reason(), res.body());
 }
@@ -336,8 +344,7 @@ net::awaitable<CallResult<Value>> multipart_exchange(const Bot::State& s, Stream
   lowest.expires_after(timeout);
   auto [hec, hn] = co_await http::async_write_header(stream, serializer, kNoThrow);
   (void)hn;
-  if (hec == beast::error::timeout) co_return timed_out();
-  if (hec) co_return network(s, "sending the request", hec);
+  if (auto failure = step_failure(s, hec, "sending the request", timed_out)) co_return std::move(*failure);
 
   std::string head;
   for (const auto& f : fields) {
@@ -350,8 +357,7 @@ net::awaitable<CallResult<Value>> multipart_exchange(const Bot::State& s, Stream
   lowest.expires_after(timeout);
   auto [pec, pn] = co_await net::async_write(stream, http::make_chunk(net::buffer(head)), kNoThrow);
   (void)pn;
-  if (pec == beast::error::timeout) co_return timed_out();
-  if (pec) co_return network(s, "sending the request", pec);
+  if (auto failure = step_failure(s, pec, "sending the request", timed_out)) co_return std::move(*failure);
 
   std::vector<char> chunk(kChunk);
   for (;;) {
@@ -366,8 +372,7 @@ net::awaitable<CallResult<Value>> multipart_exchange(const Bot::State& s, Stream
     lowest.expires_after(timeout);
     auto [cec, cn] = co_await net::async_write(stream, http::make_chunk(net::buffer(chunk.data(), n)), kNoThrow);
     (void)cn;
-    if (cec == beast::error::timeout) co_return timed_out();
-    if (cec) co_return network(s, "sending the request", cec);
+    if (auto failure = step_failure(s, cec, "sending the request", timed_out)) co_return std::move(*failure);
   }
   const std::string tail = "\r\n--" + boundary + "--\r\n";
   lowest.expires_after(timeout);
@@ -378,8 +383,7 @@ net::awaitable<CallResult<Value>> multipart_exchange(const Bot::State& s, Stream
     (void)ln;
     tec = lec;
   }
-  if (tec == beast::error::timeout) co_return timed_out();
-  if (tec) co_return network(s, "sending the request", tec);
+  if (auto failure = step_failure(s, tec, "sending the request", timed_out)) co_return std::move(*failure);
 
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
@@ -387,8 +391,7 @@ net::awaitable<CallResult<Value>> multipart_exchange(const Bot::State& s, Stream
   lowest.expires_after(timeout);
   auto [rec, rn] = co_await http::async_read(stream, buffer, parser, kNoThrow);
   (void)rn;
-  if (rec == beast::error::timeout) co_return timed_out();
-  if (rec) co_return network(s, "reading the answer", rec);
+  if (auto failure = step_failure(s, rec, "reading the answer", timed_out)) co_return std::move(*failure);
   const auto& res = parser.get();
   co_return read_answer(s, res.result_int(), res.reason(), res.body());
 }
@@ -410,8 +413,7 @@ net::awaitable<CallResult<std::uint64_t>> download_exchange(const Bot::State& s,
   lowest.expires_after(timeout);
   auto [wec, wn] = co_await http::async_write(stream, req, kNoThrow);
   (void)wn;
-  if (wec == beast::error::timeout) co_return timed_out();
-  if (wec) co_return network(s, "sending the request", wec);
+  if (auto failure = step_failure(s, wec, "sending the request", timed_out)) co_return std::move(*failure);
 
   beast::flat_buffer buffer;
   http::response_parser<http::buffer_body> parser;
@@ -419,8 +421,7 @@ net::awaitable<CallResult<std::uint64_t>> download_exchange(const Bot::State& s,
   lowest.expires_after(timeout);
   auto [hec, hn] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
   (void)hn;
-  if (hec == beast::error::timeout) co_return timed_out();
-  if (hec) co_return network(s, "reading the answer", hec);
+  if (auto failure = step_failure(s, hec, "reading the answer", timed_out)) co_return std::move(*failure);
 
   if (parser.get().result_int() != 200) {
     http::response_parser<http::string_body> rest(std::move(parser));
@@ -428,8 +429,7 @@ net::awaitable<CallResult<std::uint64_t>> download_exchange(const Bot::State& s,
     lowest.expires_after(timeout);
     auto [rec, rn] = co_await http::async_read(stream, buffer, rest, kNoThrow);
     (void)rn;
-    if (rec == beast::error::timeout) co_return timed_out();
-    if (rec) co_return network(s, "reading the answer", rec);
+    if (auto failure = step_failure(s, rec, "reading the answer", timed_out)) co_return std::move(*failure);
     const auto& res = rest.get();
     auto answer = read_answer(s, res.result_int(), res.reason(), res.body());
     if (!answer) co_return std::move(answer).error();
@@ -446,8 +446,7 @@ net::awaitable<CallResult<std::uint64_t>> download_exchange(const Bot::State& s,
     auto [rec, rn] = co_await http::async_read(stream, buffer, parser, kNoThrow);
     (void)rn;
     if (rec == http::error::need_buffer) rec = {};
-    if (rec == beast::error::timeout) co_return timed_out();
-    if (rec) co_return network(s, "reading the file", rec);
+    if (auto failure = step_failure(s, rec, "reading the file", timed_out)) co_return std::move(*failure);
     const std::size_t n = chunk.size() - parser.get().body().size;
     if (n > 0) {
       auto put = co_await writer(std::span<const char>(chunk.data(), n));
