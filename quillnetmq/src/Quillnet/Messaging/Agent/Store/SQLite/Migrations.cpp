@@ -4,6 +4,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "Quillnet/Messaging/Agent/Protocol.h"
+#include "Quillnet/Messaging/Agent/Store/SQLite/Migrations/App.h"
 #include "kit/json/write.h"
 
 namespace Quillnet::Messaging::Agent::Store::SQLite::Migrations {
@@ -79,6 +81,15 @@ std::string utcNow() {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
+}
+
+// Preset relay servers stored before they had onion hosts get them: each
+// host becomes the list "domain,onion".
+void addOnionHosts(DB::Connection& db) {
+  for (const Protocol::ExtraHost& h : Protocol::extraQMPServerHosts) {
+    DB::execute(db, "UPDATE servers SET host = ? WHERE host = ?",
+                DB::Params{std::string(h.host) + "," + std::string(h.onion), std::string(h.host)});
+  }
 }
 
 }  // namespace
@@ -352,9 +363,12 @@ void run(Common::DBStore& store, const std::optional<std::string>& table, bool v
     if (up->migrations.empty()) return;
     for (const Migration& m : up->migrations) {
       Common::runStoreTransaction(store, false, [&](DB::Connection& db) {
+        if (m.name == "m20220811_onion_hosts") addOnionHosts(db);
         DB::execute(db, "INSERT INTO " + name + " (name, down, ts) VALUES (?,?,?)",
                     DB::Params{m.name, m.down ? DB::SQLData(*m.down) : DB::SQLData(DB::SQLNull{}), utcNow()});
-        execScript(db, m.up);
+        // A new file has no connections, so the users migration makes no first user for them.
+        const bool freshUsers = m.name == "m20230110_users" && store.isNewDatabase;
+        execScript(db, freshUsers ? App::new_m20230110_users : std::string_view(m.up));
       });
     }
     if (vacuum) Common::withConnectionPriority(store, false, [](DB::Connection& db) { execScript(db, "VACUUM;"); });

@@ -175,6 +175,9 @@ std::vector<Migration> getCurrentMigrations(const std::optional<std::string>& ta
 // Applies an up plan (one transaction per migration, then VACUUM when asked
 // and something ran) or undoes a down plan newest first with the scripts of
 // `knownDowns`; throws DownRefused for a migration refusedDowns would list.
+// Two agent migrations are special: "m20220811_onion_hosts" first gives the
+// preset relay servers their onion hosts, and "m20230110_users" runs
+// App::new_m20230110_users on a file that this open created.
 void run(Common::DBStore& store, const std::optional<std::string>& table, bool vacuum, const MigrationsToRun& plan,
          const std::vector<Migration>& knownDowns);
 
