@@ -335,13 +335,8 @@ std::string contents(const std::string& file) {
 }
 
 // Where two database images first differ (npos when equal), to keep failures
-// readable. Opening a file with a write transaction bumps the header's change
-// counter (bytes 24-27) and its copy (92-99); those are not content.
-std::size_t firstDifference(std::string a, std::string b) {
-  for (std::string* image : {&a, &b}) {
-    for (std::size_t i : {24, 25, 26, 27, 92, 93, 94, 95, 96, 97, 98, 99})
-      if (i < image->size()) (*image)[i] = '\0';
-  }
+// readable.
+std::size_t firstDifference(const std::string& a, const std::string& b) {
   if (a == b) return std::string::npos;
   const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   return static_cast<std::size_t>(ia - a.begin());

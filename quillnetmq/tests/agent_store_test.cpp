@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -576,8 +579,22 @@ TEST_F(StoreTest, RefusedOpensLeaveTheFileAsItWas) {
             std::vector<std::int64_t>{1});
 }
 
+// Sets or clears the immutable attribute of a file; false when the file
+// system or the process's capabilities do not allow it.
+bool setImmutable(const std::string& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
 TEST_F(StoreTest, ReadOnlyFileCannotBeWrittenAndStaysUntouched) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
   const std::string file = path("ro.db");
   {
     auto store = open(file, "k");
@@ -585,6 +602,12 @@ TEST_F(StoreTest, ReadOnlyFileCannotBeWrittenAndStaysUntouched) {
     closeDBStore(*store);
   }
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Permissions do not bind root; the immutable attribute does.
+  struct Mutable {
+    std::string file;
+    ~Mutable() { setImmutable(file, false); }
+  } restore{file};
+  if (geteuid() == 0 && !setImmutable(file, true)) GTEST_SKIP() << "cannot make the file read-only for root here";
   const std::string before = contents(file);
   auto store = open(file, "k");
   try {

@@ -24,6 +24,17 @@ void registerFunction(kit::sql::Database& db, const SQLiteFuncDef& def) {
   if (!r) throw std::runtime_error(DB::resultCodeName(r.error()));
 }
 
+// Reads the file's auto-vacuum mode (1 is full); this is the first read of
+// the file, so a wrong key fails here.
+bool hasFullAutoVacuum(kit::sql::Database& db) {
+  bool full = false;
+  auto r = db.exec_script_rows("PRAGMA auto_vacuum;", [&](std::span<const char* const>, std::span<const char* const> values) {
+    full = values.size() == 1 && values[0] != nullptr && std::string_view(values[0]) == "1";
+  });
+  if (!r) throw DB::SQLError(std::move(r).error(), "exec");
+  return full;
+}
+
 // Nothing, or only a directory, at the path (or the path cannot be examined).
 bool isNewDatabasePath(const std::string& path) {
   std::error_code ec;
@@ -43,7 +54,11 @@ DB::Connection openConnection(const std::string& path, const std::vector<SQLiteF
   if (!opened) throw DB::SQLError(std::move(opened).error(), "open");
   // From here on a failure closes the handle as `db` goes out of scope.
   kit::sql::Database db = std::move(opened).value();
-  if (auto r = db.exec_script(kConnectionSettings); !r) throw DB::SQLError(std::move(r).error(), "exec");
+  const std::string_view settings = kConnectionSettings.substr(0, kConnectionSettings.size() - kAutoVacuumSetting.size());
+  if (auto r = db.exec_script(settings); !r) throw DB::SQLError(std::move(r).error(), "exec");
+  if (!hasFullAutoVacuum(db)) {
+    if (auto r = db.exec_script(kAutoVacuumSetting); !r) throw DB::SQLError(std::move(r).error(), "exec");
+  }
   for (const SQLiteFuncDef& def : functions) registerFunction(db, def);
   return DB::Connection{std::move(db), tracking, std::make_shared<DB::SlowQueries>(), DB::realTimeNanos};
 }

@@ -25,13 +25,18 @@ using Common::DBOpts;
 using Common::DBStore;
 using Util::SQLiteFuncDef;
 
-// The statements run on every new connection, as one script.
+// The statements run on every new connection. The last one is run only when
+// the file does not have full auto-vacuum yet: setting it again would
+// rewrite the file's header on every open, and an open that is refused
+// (a newer database, a wrong mode) must leave the file as it was.
 inline constexpr std::string_view kConnectionSettings =
     "PRAGMA busy_timeout = 100;\n"
     "PRAGMA foreign_keys = ON;\n"
     "-- PRAGMA trusted_schema = OFF;\n"
     "PRAGMA secure_delete = ON;\n"
     "PRAGMA auto_vacuum = FULL;\n";
+inline constexpr std::string_view kAutoVacuumSetting = "PRAGMA auto_vacuum = FULL;\n";
+static_assert(kConnectionSettings.ends_with(kAutoVacuumSetting));
 
 // The message of a refused key; it never shows the key.
 inline constexpr std::string_view kKeyNotUtf8 = "database key is not valid UTF-8";
