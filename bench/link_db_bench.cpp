@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/scratch_dir.h"
 #include "bridge/db/db.h"
 #include "bridge/db/message_linker.h"
 #include "kit/secret.h"
@@ -53,20 +54,8 @@ std::int64_t user_of(std::int64_t n) { return n % 64 + 1; }
 
 // A directory for both files, removed at exit.
 const fs::path& bench_dir() {
-  static const struct Dir {
-    Dir() {
-      const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-      std::string pattern = (base / "wispline_link_db_bench_XXXXXX").string();
-      if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-      path = pattern;
-    }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-    fs::path path;
-  } dir;
-  return dir.path;
+  static const wispline::bench::ScratchDir dir("wispline_link_db_bench");
+  return dir.path();
 }
 
 // Our side: the link database as the bridge task opens it.
