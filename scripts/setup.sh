@@ -12,6 +12,12 @@
 # of the next release, found through the machine's own apt mirror, into a
 # cache outside the repository. Where the system's libsqlcipher-dev is 4.5 or
 # newer it is used instead.
+#
+# sntrup761 oracle: the KEM tests compare our sntrup761 byte for byte with an
+# independent implementation of the same published form, OpenSSH's portable
+# sntrup761.c (public domain). The script takes that one file from Debian's
+# openssh source package of the machine's own release into
+# $cache/sntrup761-oracle/; the tests compile it with a harness of their own.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -47,13 +53,64 @@ if [ ${#missing[@]} -gt 0 ]; then
     || die "could not install: ${missing[*]}"
 fi
 
+# ---- Debian source packages -------------------------------------------------
+# The Debian mirror this machine already uses: the archive behind its bookworm
+# "main" lines (labelled Debian, not Debian-Security).
+debian_mirror() {
+  local m
+  m=$(apt-cache policy 2>/dev/null | awk '
+    /^ *[0-9]+ (https?|file):/ { url=$2; next }
+    /release / && /o=Debian,/ && /l=Debian,/ && url != "" { print url; exit }
+  ')
+  [ -n "$m" ] || die "no Debian mirror found in the apt configuration (is 'apt-get update' done?)"
+  echo "$m"
+}
+
+# source_index WORKDIR MIRROR SUITE: a private apt state in WORKDIR/apt that
+# knows only SUITE's source index; sets aptopts for apt-get to use it.
+source_index() {
+  local aptdir="$1/apt"
+  mkdir -p "$aptdir/lists/partial" "$aptdir/archives/partial"
+  echo "deb-src $2 $3 main" > "$aptdir/sources.list"
+  aptopts=(-o "Dir::Etc::SourceList=$aptdir/sources.list" -o "Dir::Etc::SourceParts=$aptdir/none"
+           -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+           -o "APT::Sandbox::User=root")
+  apt-get "${aptopts[@]}" -qq update || die "could not read the $3 source index from $2"
+}
+
+$sudo mkdir -p "$cache"
+
+# ---- sntrup761 oracle (tests only) -------------------------------------------
+# OpenSSH's sntrup761.c from the bookworm openssh source package, kept as the
+# single file in $cache/sntrup761-oracle/. Skipped when it is already there.
+oracle_dir="$cache/sntrup761-oracle"
+if [ ! -s "$oracle_dir/sntrup761.c" ]; then
+  say "fetching the sntrup761 test oracle from bookworm's openssh sources"
+  omirror=$(debian_mirror)
+  owork=$(mktemp -d)
+  source_index "$owork" "$omirror" bookworm
+  (cd "$owork" && apt-get "${aptopts[@]}" -qq source --download-only openssh) \
+    || { rm -rf "$owork"; die "could not download the openssh source package"; }
+  orig=$(ls "$owork"/openssh_*.orig.tar.* 2>/dev/null | head -n 1)
+  [ -n "$orig" ] || { rm -rf "$owork"; die "openssh source package has no upstream tarball"; }
+  # apt checked the tarball against the signed source index; only the one file
+  # is taken out of it.
+  (cd "$owork" && tar -xf "$orig" --wildcards --no-anchored --strip-components=1 '*/sntrup761.c') \
+    || { rm -rf "$owork"; die "no sntrup761.c in $orig"; }
+  $sudo mkdir -p "$oracle_dir"
+  $sudo cp "$owork/sntrup761.c" "$oracle_dir/sntrup761.c.tmp"
+  $sudo mv "$oracle_dir/sntrup761.c.tmp" "$oracle_dir/sntrup761.c"
+  basename "$orig" | $sudo tee "$oracle_dir/SOURCE" >/dev/null
+  rm -rf "$owork"
+  say "sntrup761 oracle in $oracle_dir"
+fi
+
 # ---- SQLCipher ---------------------------------------------------------------
 system_ok=no
 if ver=$(dpkg-query -W -f='${Version}' libsqlcipher-dev 2>/dev/null) && [ -n "$ver" ]; then
   if dpkg --compare-versions "$ver" ge 4.5; then system_ok=yes; fi
 fi
 
-$sudo mkdir -p "$cache"
 if [ "$system_ok" = yes ]; then
   echo "system" | $sudo tee "$sqlcipher_prefix_file" >/dev/null
   say "using the system's libsqlcipher-dev $ver"
@@ -70,24 +127,12 @@ for stamp in "$cache"/sqlcipher-*/.complete; do
   fi
 done
 
-# Find the Debian mirror this machine already uses: the archive behind its
-# bookworm "main" lines (labelled Debian, not Debian-Security).
-mirror=$(apt-cache policy 2>/dev/null | awk '
-  /^ *[0-9]+ (https?|file):/ { url=$2; next }
-  /release / && /o=Debian,/ && /l=Debian,/ && url != "" { print url; exit }
-')
-[ -n "$mirror" ] || die "no Debian mirror found in the apt configuration (is 'apt-get update' done?)"
+mirror=$(debian_mirror)
 say "building SQLCipher from $next_suite sources of $mirror"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-aptdir="$work/apt"
-mkdir -p "$aptdir/lists/partial" "$aptdir/archives/partial"
-echo "deb-src $mirror $next_suite main" > "$aptdir/sources.list"
-aptopts=(-o "Dir::Etc::SourceList=$aptdir/sources.list" -o "Dir::Etc::SourceParts=$aptdir/none"
-         -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-         -o "APT::Sandbox::User=root")
-apt-get "${aptopts[@]}" -qq update || die "could not read the $next_suite source index from $mirror"
+source_index "$work" "$mirror" "$next_suite"
 (cd "$work" && apt-get "${aptopts[@]}" -qq source --download-only sqlcipher) \
   || die "could not download the sqlcipher source package"
 dsc=$(ls "$work"/sqlcipher_*.dsc | head -n 1)
