@@ -1,4 +1,7 @@
 // sntrup761 key generation, encapsulation and decapsulation, each per second.
+// Aims on the project machine (Release): key generation under 10 ms,
+// encapsulation under 2 ms, decapsulation under 3 ms. Key generation and
+// encapsulation include their 4-byte random draws, one libsodium call each.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 

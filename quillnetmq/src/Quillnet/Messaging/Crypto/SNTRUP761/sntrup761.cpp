@@ -39,7 +39,7 @@ using Fq = std::int16_t;    // coefficient of R/q in -q12..q12
 // x = quot * m + rem with 0 <= rem < m, for 0 < m < 16384, without branches on
 // x: two rounds of multiplying by the precomputed 2^31 / m, then one
 // subtraction of m undone by a mask taken from the sign bit.
-inline void uint32DivmodUint14(std::uint32_t& quot, std::uint16_t& rem, std::uint32_t x, std::uint16_t m) {
+constexpr void uint32DivmodUint14(std::uint32_t& quot, std::uint16_t& rem, std::uint32_t x, std::uint16_t m) {
   const std::uint32_t v = 0x80000000u / m;
   std::uint32_t qq = 0;
   std::uint32_t qpart = static_cast<std::uint32_t>((static_cast<std::uint64_t>(x) * v) >> 31);
@@ -59,18 +59,18 @@ inline void uint32DivmodUint14(std::uint32_t& quot, std::uint16_t& rem, std::uin
   rem = static_cast<std::uint16_t>(x);
 }
 
-inline std::uint16_t uint32ModUint14(std::uint32_t x, std::uint16_t m) {
-  std::uint32_t quot;
-  std::uint16_t rem;
+constexpr std::uint16_t uint32ModUint14(std::uint32_t x, std::uint16_t m) {
+  std::uint32_t quot = 0;
+  std::uint16_t rem = 0;
   uint32DivmodUint14(quot, rem, x, m);
   return rem;
 }
 
 // The same for a signed x, with the remainder in 0..m-1: x is shifted by 2^31
 // into the unsigned range and the remainder of 2^31 taken off again.
-inline std::uint16_t int32ModUint14(std::int32_t x, std::uint16_t m) {
-  std::uint32_t uq, uq2;
-  std::uint16_t ur, ur2;
+constexpr std::uint16_t int32ModUint14(std::int32_t x, std::uint16_t m) {
+  std::uint32_t uq = 0, uq2 = 0;
+  std::uint16_t ur = 0, ur2 = 0;
   uint32DivmodUint14(uq, ur, 0x80000000u + static_cast<std::uint32_t>(x), m);
   uint32DivmodUint14(uq2, ur2, 0x80000000u, m);
   ur = static_cast<std::uint16_t>(ur - ur2);
@@ -94,13 +94,13 @@ inline int int16NegativeMask(std::int16_t x) {
 }
 
 // x reduced into -1..1 modulo 3.
-inline Small f3Freeze(std::int32_t x) { return static_cast<Small>(int32ModUint14(x + 1, 3) - 1); }
+constexpr Small f3Freeze(std::int32_t x) { return static_cast<Small>(int32ModUint14(x + 1, 3) - 1); }
 
 // x reduced into -q12..q12 modulo q.
-inline Fq fqFreeze(std::int32_t x) { return static_cast<Fq>(int32ModUint14(x + q12, q) - q12); }
+constexpr Fq fqFreeze(std::int32_t x) { return static_cast<Fq>(int32ModUint14(x + q12, q) - q12); }
 
 // 1/a in Z/q as a^(q-2), by a fixed number of multiplications.
-Fq fqRecip(Fq a) {
+constexpr Fq fqRecip(Fq a) {
   Fq ai = a;
   for (int i = 1; i < q - 2; ++i) ai = fqFreeze(a * static_cast<std::int32_t>(ai));
   return ai;
@@ -152,49 +152,69 @@ void sortUint32(std::uint32_t* x, int n) {
 
 // ---- Polynomials --------------------------------------------------------------
 
-// h = f * g in R/q: the plain product reduced after every added term, then
-// x^p = x + 1 folded in from the top coefficient down.
+// Every product below has one small operand (coefficients in -1..1), so a
+// coefficient of the plain product is a sum of at most p terms of magnitude at
+// most q12, and after folding a sum of at most three of those:
+// 3 * 761 * 2295 = 5239485, far inside int32. The sums are therefore kept
+// unreduced and each output coefficient is reduced once at the end; as
+// reduction commutes with addition and multiplication, the result is the same
+// as reducing after every term. The loops run over public indices only.
+static_assert(3 * p * q12 < 0x7fffffff);
+
+// h = f * g in R/q: the plain product in 32-bit sums, x^p = x + 1 folded in
+// from the top coefficient down, then one reduction per coefficient.
 void rqMultSmall(Fq* h, const Fq* f, const Small* g) {
-  Fq fg[p + p - 1];
+  std::int32_t fg[p + p - 1] = {};
   for (int i = 0; i < p; ++i) {
-    Fq result = 0;
-    for (int j = 0; j <= i; ++j) result = fqFreeze(result + f[j] * static_cast<std::int32_t>(g[i - j]));
-    fg[i] = result;
-  }
-  for (int i = p; i < p + p - 1; ++i) {
-    Fq result = 0;
-    for (int j = i - p + 1; j < p; ++j) result = fqFreeze(result + f[j] * static_cast<std::int32_t>(g[i - j]));
-    fg[i] = result;
+    const std::int32_t fi = f[i];
+    for (int j = 0; j < p; ++j) fg[i + j] += fi * g[j];
   }
   for (int i = p + p - 2; i >= p; --i) {
-    fg[i - p] = fqFreeze(fg[i - p] + fg[i]);
-    fg[i - p + 1] = fqFreeze(fg[i - p + 1] + fg[i]);
+    fg[i - p] += fg[i];
+    fg[i - p + 1] += fg[i];
   }
-  for (int i = 0; i < p; ++i) h[i] = fg[i];
+  for (int i = 0; i < p; ++i) h[i] = fqFreeze(fg[i]);
 }
 
 // h = f * g in R/3, the same way.
 void r3Mult(Small* h, const Small* f, const Small* g) {
-  Small fg[p + p - 1];
+  std::int32_t fg[p + p - 1] = {};
   for (int i = 0; i < p; ++i) {
-    Small result = 0;
-    for (int j = 0; j <= i; ++j) result = f3Freeze(result + f[j] * g[i - j]);
-    fg[i] = result;
-  }
-  for (int i = p; i < p + p - 1; ++i) {
-    Small result = 0;
-    for (int j = i - p + 1; j < p; ++j) result = f3Freeze(result + f[j] * g[i - j]);
-    fg[i] = result;
+    const std::int32_t fi = f[i];
+    for (int j = 0; j < p; ++j) fg[i + j] += fi * g[j];
   }
   for (int i = p + p - 2; i >= p; --i) {
-    fg[i - p] = f3Freeze(fg[i - p] + fg[i]);
-    fg[i - p + 1] = f3Freeze(fg[i - p + 1] + fg[i]);
+    fg[i - p] += fg[i];
+    fg[i - p + 1] += fg[i];
   }
-  for (int i = 0; i < p; ++i) h[i] = fg[i];
+  for (int i = 0; i < p; ++i) h[i] = f3Freeze(fg[i]);
 }
 
-// out = 1/in in R/3 by 2p - 1 division steps on (f, g) = (x^p - x - 1,
-// reversed in) with masked swaps. Returns 0 when in is invertible, else -1.
+// The inversions below run 2p - 1 division steps on (f, g) = (x^p - x - 1,
+// reversed input) and (v, r) = (0, a constant). Each step multiplies v by x,
+// swaps f with g and v with r by mask when delta > 0 and g[0] != 0, replaces
+// g and r by the combinations f[0] g - g[0] f and f[0] r - g[0] v (in R/3,
+// where f[0] is +-1, by g - f[0] g[0] f and r - f[0] g[0] v, the same up to
+// that unit), and divides g by x. The index-0 pair is swapped first, as the
+// step's multipliers come from it; the swap, the combination and the
+// division by x then run as one pass. Two bounds that depend on the step
+// number alone, and so reveal nothing, skip work that cannot change the
+// result:
+// - v and r are zero above index k at the start of step k (they start as 0
+//   and a constant and gain at most one degree a step), so step k touches
+//   them only up to index k + 1;
+// - g at index i comes from f and g at index i + 1, and a step decides and
+//   takes its multipliers from index 0 alone, so at step k only indices up
+//   to 2p - 2 - k can still reach an index 0 that a later step or the final
+//   scaling reads. The f and g pass stops there; what lies above is never
+//   read again.
+
+// Highest index of v and r that can be non-zero during step k.
+constexpr int vrTop(int k) { return k + 1 < p ? k + 1 : p; }
+// Number of g coefficients step k has to produce (indices 0 .. n - 1).
+constexpr int fgCount(int k) { return 2 * p - 2 - k < p ? 2 * p - 2 - k : p; }
+
+// out = 1/in in R/3. Returns 0 when in is invertible, else -1.
 int r3Recip(Small* out, const Small* in) {
   Small f[p + 1], g[p + 1], v[p + 1], r[p + 1];
   for (int i = 0; i < p + 1; ++i) v[i] = 0;
@@ -208,27 +228,31 @@ int r3Recip(Small* out, const Small* in) {
 
   int delta = 1;
   for (int loop = 0; loop < 2 * p - 1; ++loop) {
-    for (int i = p; i > 0; --i) v[i] = v[i - 1];
+    const int top = vrTop(loop);
+    for (int i = top; i > 0; --i) v[i] = v[i - 1];
     v[0] = 0;
 
-    const int sign = -g[0] * f[0];
+    const int sign = -g[0] * f[0];  // the same before and after the swap
     const int swap = int16NegativeMask(static_cast<std::int16_t>(-delta)) & int16NonzeroMask(g[0]);
     delta ^= swap & (delta ^ -delta);
     delta += 1;
 
-    for (int i = 0; i < p + 1; ++i) {
-      int t = swap & (f[i] ^ g[i]);
-      f[i] = static_cast<Small>(f[i] ^ t);
-      g[i] = static_cast<Small>(g[i] ^ t);
-      t = swap & (v[i] ^ r[i]);
-      v[i] = static_cast<Small>(v[i] ^ t);
-      r[i] = static_cast<Small>(r[i] ^ t);
+    for (int i = 0; i <= top; ++i) {
+      const int t = swap & (v[i] ^ r[i]);
+      const int vi = v[i] ^ t;
+      v[i] = static_cast<Small>(vi);
+      r[i] = f3Freeze((r[i] ^ t) + sign * vi);
     }
 
-    for (int i = 0; i < p + 1; ++i) g[i] = f3Freeze(g[i] + sign * f[i]);
-    for (int i = 0; i < p + 1; ++i) r[i] = f3Freeze(r[i] + sign * v[i]);
-
-    for (int i = 0; i < p; ++i) g[i] = g[i + 1];
+    const int t0 = swap & (f[0] ^ g[0]);
+    f[0] = static_cast<Small>(f[0] ^ t0);
+    const int n = fgCount(loop);
+    for (int i = 0; i < n; ++i) {
+      const int t = swap & (f[i + 1] ^ g[i + 1]);
+      const int fi = f[i + 1] ^ t;
+      f[i + 1] = static_cast<Small>(fi);
+      g[i] = f3Freeze((g[i + 1] ^ t) + sign * fi);
+    }
     g[p] = 0;
   }
 
@@ -240,10 +264,11 @@ int r3Recip(Small* out, const Small* in) {
 // out = 1/(3 * in) in R/q, the same division steps over Z/q. Returns 0 when
 // invertible, else -1 (a short polynomial always is).
 int rqRecip3(Fq* out, const Small* in) {
+  constexpr Fq kRecip3 = fqRecip(3);
   Fq f[p + 1], g[p + 1], v[p + 1], r[p + 1];
   for (int i = 0; i < p + 1; ++i) v[i] = 0;
   for (int i = 0; i < p + 1; ++i) r[i] = 0;
-  r[0] = fqRecip(3);
+  r[0] = kRecip3;
   for (int i = 0; i < p; ++i) f[i] = 0;
   f[0] = 1;
   f[p - 1] = f[p] = -1;
@@ -252,28 +277,33 @@ int rqRecip3(Fq* out, const Small* in) {
 
   int delta = 1;
   for (int loop = 0; loop < 2 * p - 1; ++loop) {
-    for (int i = p; i > 0; --i) v[i] = v[i - 1];
+    const int top = vrTop(loop);
+    for (int i = top; i > 0; --i) v[i] = v[i - 1];
     v[0] = 0;
 
     const int swap = int16NegativeMask(static_cast<std::int16_t>(-delta)) & int16NonzeroMask(g[0]);
     delta ^= swap & (delta ^ -delta);
     delta += 1;
 
-    for (int i = 0; i < p + 1; ++i) {
-      int t = swap & (f[i] ^ g[i]);
-      f[i] = static_cast<Fq>(f[i] ^ t);
-      g[i] = static_cast<Fq>(g[i] ^ t);
-      t = swap & (v[i] ^ r[i]);
-      v[i] = static_cast<Fq>(v[i] ^ t);
-      r[i] = static_cast<Fq>(r[i] ^ t);
+    const int t0 = swap & (f[0] ^ g[0]);
+    const std::int32_t f0 = f[0] ^ t0;
+    const std::int32_t g0 = g[0] ^ t0;
+
+    for (int i = 0; i <= top; ++i) {
+      const int t = swap & (v[i] ^ r[i]);
+      const std::int32_t vi = v[i] ^ t;
+      v[i] = static_cast<Fq>(vi);
+      r[i] = fqFreeze(f0 * (r[i] ^ t) - g0 * vi);
     }
 
-    const std::int32_t f0 = f[0];
-    const std::int32_t g0 = g[0];
-    for (int i = 0; i < p + 1; ++i) g[i] = fqFreeze(f0 * g[i] - g0 * f[i]);
-    for (int i = 0; i < p + 1; ++i) r[i] = fqFreeze(f0 * r[i] - g0 * v[i]);
-
-    for (int i = 0; i < p; ++i) g[i] = g[i + 1];
+    f[0] = static_cast<Fq>(f0);
+    const int n = fgCount(loop);
+    for (int i = 0; i < n; ++i) {
+      const int t = swap & (f[i + 1] ^ g[i + 1]);
+      const std::int32_t fi = f[i + 1] ^ t;
+      f[i + 1] = static_cast<Fq>(fi);
+      g[i] = fqFreeze(f0 * (g[i + 1] ^ t) - g0 * fi);
+    }
     g[p] = 0;
   }
 
