@@ -19,8 +19,8 @@ configure() {  # configure <dir> <cmake options...>
 CC=clang CXX=clang++ configure "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWISPLINE_FUZZ=ON \
   -DWISPLINE_TESTS=OFF -DWISPLINE_BENCHMARKS=OFF
 cmake --build "$root/build/fuzz" -j "$jobs" --target json_read_fuzz record_read_fuzz tg_update_fuzz \
-  encoding_fuzz crypto_decode_fuzz
-for target in json_read record_read tg_update encoding crypto_decode; do
+  encoding_fuzz crypto_decode_fuzz ratchet_decrypt_fuzz
+for target in json_read record_read tg_update encoding crypto_decode ratchet_decrypt; do
   "$root/build/fuzz/fuzz/${target}_fuzz" -runs=0 "$root/fuzz/corpus/$target"
 done
 
