@@ -4,108 +4,33 @@
 // they add, and the stored texts that later migrations edit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Quillnet/Chat/Mobile.h"
 #include "Quillnet/Chat/Store/SQLite/Migrations.h"
-#include "Quillnet/Messaging/Agent/Store/SQLite.h"
-#include "Quillnet/Messaging/Agent/Store/SQLite/Common.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/MigrationFixture.h"
 
 namespace Quillnet::Chat::Store::SQLite {
 namespace {
 
-namespace fs = std::filesystem;
 namespace AgentSQL = Messaging::Agent::Store::SQLite;
-namespace DB = AgentSQL::DB;
-using AgentSQL::DBOpts;
-using AgentSQL::DBStore;
-using AgentSQL::Migrations::Migration;
-using AgentSQL::Migrations::MigrationConfig;
+namespace Testing = Messaging::Agent::Store::Testing;
 using AgentSQL::Migrations::MigrationConfirmation;
 using Migrations::migrations;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-std::size_t indexOf(std::string_view name) {
-  const auto& all = migrations();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == name) return i;
-  }
-  throw std::out_of_range(std::string(name));
-}
-
-// The migrations before the named one, and up to it inclusive.
-std::vector<Migration> before(std::string_view name) {
-  const auto& all = migrations();
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(indexOf(name))};
-}
-std::vector<Migration> through(std::string_view name) {
-  const auto& all = migrations();
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(indexOf(name) + 1)};
-}
-
-class ChatMigrations1Test : public ::testing::Test {
+class ChatMigrations1Test : public Testing::MigrationFixture {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::path(::testing::TempDir()) / "chat_migrations_1_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    close();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  void close() {
-    if (store_) AgentSQL::closeDBStore(*store_);
-    store_.reset();
-  }
-
-  // Opens `file` in the test's directory (creating it when missing) and
-  // brings it to `list`.
-  void open(const std::vector<Migration>& list, const std::string& file = "x_chat.db") {
-    close();
-    std::istringstream in;
-    std::ostringstream out;
-    AgentSQL::Migrations::Console console{in, out, [](int) { throw std::logic_error("asked on the console"); }};
-    const DBOpts opts{(dir_ / file).string(), Mobile::chatDBFunctions(), kit::Secret(std::string_view()), true, false,
-                      DB::TQSlow{0}};
-    auto r = AgentSQL::createDBStore(opts, list, MigrationConfig{MigrationConfirmation::MCYesUp, std::nullopt}, console);
-    if (!r.ok()) throw std::runtime_error(AgentSQL::Migrations::migrationErrorJSON(r.error()));
-    store_ = *r;
-  }
-
-  // The header line, then one line per row, values joined by "|".
-  std::vector<std::string> sql(std::string_view text) {
-    return AgentSQL::Common::withConnectionPriority(*store_, false,
-                                                    [&](DB::Connection& db) { return AgentSQL::execSQL(db, text); });
-  }
-  // The rows alone.
-  std::vector<std::string> rows(std::string_view text) {
-    std::vector<std::string> lines = sql(text);
-    if (!lines.empty()) lines.erase(lines.begin());
-    return lines;
-  }
-
-  // Runs `text` in one transaction (deferred foreign keys are checked at its end).
-  void write(std::string_view text) {
-    AgentSQL::Common::runStoreTransaction(*store_, false, [&](DB::Connection& db) { AgentSQL::execSQL(db, text); });
-  }
-
-  fs::path dir_;
-  std::shared_ptr<DBStore> store_;
+  ChatMigrations1Test()
+      : MigrationFixture({migrations(), "chat_migrations_1", "x_chat.db", Mobile::chatDBFunctions(),
+                          MigrationConfirmation::MCYesUp}) {}
 };
 
 // A user "alice" (contact 1, the user's own) with contacts "bob" (2) and

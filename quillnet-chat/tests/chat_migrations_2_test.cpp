@@ -3,52 +3,30 @@
 // or rebuild tables do so on databases written before them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Quillnet/Chat/Store/SQLite/Migrations.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/MigrationFixture.h"
 
 namespace Quillnet::Chat::Store::SQLite::Migrations {
 namespace {
 
-namespace fs = std::filesystem;
 namespace Agent = Messaging::Agent::Store::SQLite;
+namespace Testing = Messaging::Agent::Store::Testing;
+using Testing::firstDifference;
 using Agent::Migrations::DownMigration;
 using Agent::Migrations::MigrationConfirmation;
 using Agent::Migrations::MTRDown;
-using Agent::Migrations::MTRUp;
 using ::testing::ElementsAre;
 
 // The range of this file: positions 53 to 100 of the list, counted from 1.
 constexpr std::size_t kFirst = 52;
 constexpr std::size_t kEnd = 100;
-
-std::vector<Migration> firstMigrations(std::size_t n) {
-  const auto& all = migrations();
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
-std::size_t indexOf(std::string_view name) {
-  const auto& all = migrations();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == name) return i;
-  }
-  throw std::out_of_range(std::string(name));
-}
-
-// Empty when the two schemas are equal; otherwise the first line where they differ.
-std::string firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
-  const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-  if (g == got.end() && w == want.end()) return "";
-  return "got:  " + (g == got.end() ? std::string("(end)") : *g) +
-         "\nwant: " + (w == want.end() ? std::string("(end)") : *w);
-}
 
 // A user with its display name, profile and own contact row; the user's
 // references are deferred, so it goes first.
@@ -98,87 +76,10 @@ INSERT INTO group_members (group_member_id, group_id, member_id, member_role, me
           '2024-01-01 00:00:00', '2024-01-01 00:00:00');
 )sql";
 
-class ChatMigrationsTest : public ::testing::Test {
+class ChatMigrationsTest : public Testing::MigrationFixture {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::path(::testing::TempDir()) / "chat_migrations_2_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    if (store_) Agent::closeDBStore(*store_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Opens the file (creating it when missing) and brings it to `list`.
-  DBStore& open(const std::vector<Migration>& list) {
-    if (store_) Agent::closeDBStore(*store_);
-    store_.reset();
-    std::istringstream in;
-    std::ostringstream out;
-    Agent::Migrations::Console console{in, out, [](int) { throw std::logic_error("asked on the console"); }};
-    DBOpts opts{(dir_ / "x_chat.db").string(), {}, kit::Secret(std::string_view()), true, false,
-                Agent::DB::TQSlow{0}};
-    auto r = Agent::createDBStore(opts, list, MigrationConfig{MigrationConfirmation::MCYesUpDown, std::nullopt},
-                                  console);
-    if (!r.ok()) throw std::runtime_error(Agent::Migrations::migrationErrorJSON(r.error()));
-    store_ = *r;
-    return *store_;
-  }
-
-  std::vector<std::string> sql(std::string_view text) {
-    return Agent::Common::withConnectionPriority(*store_, false,
-                                                 [&](Agent::DB::Connection& db) { return Agent::execSQL(db, text); });
-  }
-
-  // Runs `text` in one transaction (deferred foreign keys are checked at its end).
-  void write(std::string_view text) {
-    Agent::Common::runStoreTransaction(*store_, false, [&](Agent::DB::Connection& db) { Agent::execSQL(db, text); });
-  }
-
-  void up(std::size_t i) {
-    Agent::Migrations::run(*store_, std::nullopt, false, MTRUp{{migrations()[i]}}, migrations());
-  }
-  void down(std::size_t i) {
-    const Migration& m = migrations()[i];
-    Agent::Migrations::run(*store_, std::nullopt, false, MTRDown{{DownMigration{m.name, *m.down}}}, migrations());
-  }
-  void upTo(std::size_t end) {
-    for (std::size_t i = applied(); i < end; ++i) up(i);
-  }
-  std::size_t applied() { return std::stoul(sql("SELECT count(*) AS n FROM migrations").at(1)); }
-
-  // Every stored definition, and what SQLite makes of it: columns, foreign
-  // keys and indexes of every table. The stored texts of the tables in
-  // `rebuilt` and of their indexes are left out: a rebuild writes the shape
-  // anew, so only what SQLite reads from the text is compared for them.
-  std::vector<std::string> schema(const std::set<std::string>& rebuilt = {}) {
-    std::vector<std::string> all;
-    for (const std::string& row :
-         sql("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name != 'migrations' ORDER BY type, name")) {
-      std::string tbl = row.substr(row.find('|') + 1);
-      tbl = tbl.substr(tbl.find('|') + 1);
-      tbl = tbl.substr(0, tbl.find('|'));
-      all.push_back(rebuilt.count(tbl) ? row.substr(0, row.rfind('|')) : row);
-    }
-    for (std::string_view query : {
-             "SELECT m.name, p.* FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
-             "ORDER BY m.name, p.cid",
-             "SELECT m.name, f.* FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
-             "ORDER BY m.name, f.id, f.seq",
-             "SELECT m.name, l.name, l.\"unique\", l.origin, l.partial, i.* FROM sqlite_master m, "
-             "pragma_index_list(m.name) l, pragma_index_info(l.name) i WHERE m.type = 'table' "
-             "ORDER BY m.name, l.name, i.seqno",
-         }) {
-      auto lines = sql(query);
-      all.insert(all.end(), lines.begin(), lines.end());
-    }
-    return all;
-  }
-
-  fs::path dir_;
-  std::shared_ptr<DBStore> store_;
+  ChatMigrationsTest()
+      : MigrationFixture({migrations(), "chat_migrations_2", "x_chat.db", {}, MigrationConfirmation::MCYesUpDown}) {}
 };
 
 // The tables that a down script rebuilds in the older shape, by migration.

@@ -3,56 +3,29 @@
 // rows do so on databases written before them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <sstream>
-#include <stdexcept>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Quillnet/Chat/Mobile.h"
 #include "Quillnet/Chat/Store/SQLite/Migrations.h"
-#include "Quillnet/Messaging/Agent/Store/SQLite.h"
-#include "Quillnet/Messaging/Agent/Store/SQLite/Common.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/MigrationFixture.h"
 
 namespace Quillnet::Chat::Store::SQLite {
 namespace {
 
-namespace fs = std::filesystem;
 namespace AgentSQL = Messaging::Agent::Store::SQLite;
-namespace DB = AgentSQL::DB;
+namespace Testing = Messaging::Agent::Store::Testing;
 using namespace AgentSQL::Migrations;
-using AgentSQL::DBOpts;
-using AgentSQL::DBStore;
 using Migrations::migrations;
+using Testing::firstDifference;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-
-std::vector<Migration> firstMigrations(std::size_t n) {
-  const auto& all = migrations();
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
-std::size_t indexOf(std::string_view name) {
-  const auto& all = migrations();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == name) return i;
-  }
-  throw std::out_of_range(std::string(name));
-}
-
-// Empty when the two lists are equal; otherwise the first line where they differ.
-std::string firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
-  const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-  if (g == got.end() && w == want.end()) return "";
-  return "got:  " + (g == got.end() ? std::string("(end)") : *g) +
-         "\nwant: " + (w == want.end() ? std::string("(end)") : *w);
-}
 
 // The lines of a schema listing that do not describe `table` itself (its
 // stored definition, columns and foreign keys); its indexes stay.
@@ -139,85 +112,15 @@ VALUES ($1, CAST('$1' AS BLOB), '$3', 'contact', $1, 1, '$4', '$4');
               {std::to_string(id), owner, status, createdAt});
 }
 
-class ChatMigrations3Test : public ::testing::Test {
+class ChatMigrations3Test : public Testing::MigrationFixture {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::path(::testing::TempDir()) / "chat_migrations_3_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    if (store_) AgentSQL::closeDBStore(*store_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Opens the file (creating it when missing) and brings it to `list`.
-  DBStore& open(const std::vector<Migration>& list) {
-    if (store_) AgentSQL::closeDBStore(*store_);
-    store_.reset();
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out, [](int) { throw std::logic_error("asked on the console"); }};
-    DBOpts opts{(dir_ / "x_chat.db").string(),
-                Mobile::chatDBFunctions(),
-                kit::Secret(std::string_view()),
-                true,
-                false,
-                DB::TQSlow{0}};
-    auto r =
-        AgentSQL::createDBStore(opts, list, MigrationConfig{MigrationConfirmation::MCYesUpDown, std::nullopt}, console);
-    if (!r.ok()) throw std::runtime_error(migrationErrorJSON(r.error()));
-    store_ = *r;
-    return *store_;
-  }
-  // Opens the file at the version just before migration `name`.
-  void openBefore(std::string_view name) { open(firstMigrations(indexOf(name))); }
-  // Brings the file up to and including migration `name`.
-  void openThrough(std::string_view name) { open(firstMigrations(indexOf(name) + 1)); }
-
-  std::vector<std::string> sql(std::string_view text) {
-    return AgentSQL::Common::withConnectionPriority(*store_, false,
-                                                    [&](DB::Connection& db) { return AgentSQL::execSQL(db, text); });
-  }
-
-  // Runs `text` in one transaction (deferred foreign keys are checked at its end).
-  void write(std::string_view text) {
-    AgentSQL::Common::runStoreTransaction(*store_, false, [&](DB::Connection& db) { AgentSQL::execSQL(db, text); });
-  }
-
-  void up(std::size_t i) { run(*store_, std::nullopt, false, MTRUp{{migrations()[i]}}, migrations()); }
-  void down(std::size_t i) {
-    const Migration& m = migrations()[i];
-    run(*store_, std::nullopt, false, MTRDown{{{m.name, *m.down}}}, migrations());
-  }
-
-  // Every stored definition, and what SQLite makes of it: columns, foreign
-  // keys and indexes of every table.
-  std::vector<std::string> schema() {
-    std::vector<std::string> all;
-    for (std::string_view query : {
-             "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name != 'migrations' ORDER BY type, name",
-             "SELECT m.name, p.* FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
-             "ORDER BY m.name, p.cid",
-             "SELECT m.name, f.* FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
-             "ORDER BY m.name, f.id, f.seq",
-             "SELECT m.name, l.name, l.\"unique\", l.origin, l.partial, i.* FROM sqlite_master m, "
-             "pragma_index_list(m.name) l, pragma_index_info(l.name) i WHERE m.type = 'table' "
-             "ORDER BY m.name, l.name, i.seqno",
-         }) {
-      auto lines = sql(query);
-      all.insert(all.end(), lines.begin(), lines.end());
-    }
-    return all;
-  }
+  ChatMigrations3Test()
+      : MigrationFixture({migrations(), "chat_migrations_3", "x_chat.db", Mobile::chatDBFunctions(),
+                          MigrationConfirmation::MCYesUpDown}) {}
 
   std::vector<std::string> columnNames(const std::string& table) {
     return sql("SELECT name FROM pragma_table_info('" + table + "') ORDER BY name");
   }
-
-  fs::path dir_;
-  std::shared_ptr<DBStore> store_;
 };
 
 // The migrations whose down script can only add a dropped column back at the

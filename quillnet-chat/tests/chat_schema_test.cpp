@@ -9,11 +9,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -25,6 +23,7 @@
 #include "Quillnet/Chat/Store/SQLite/Migrations.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Common.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/Schema.h"
 
 namespace Quillnet::Chat::Store::SQLite {
 namespace {
@@ -39,51 +38,15 @@ using AgentSQL::Migrations::MigrationConfig;
 using AgentSQL::Migrations::MigrationConfirmation;
 using Migrations::createChatStore;
 using Migrations::migrations;
+namespace Testing = Messaging::Agent::Store::Testing;
+using namespace Testing;
 
 // ---- the expected schema ------------------------------------------------------------
 
-// How a column refuses NULL: by a NOT NULL constraint, or by a CHECK that it
-// is not NULL (the form of columns added to tables that may hold rows).
-enum Nulls { kNullable, kNotNull, kCheckNotNull };
-
-struct ColumnSpec {
-  std::string name;
-  std::string type;
-  Nulls nulls;
-  std::optional<std::string> dflt;  // the default's text, as pragma table_info shows it
-  int pk;                           // position in the primary key, 0 when not part of it
-};
-
-struct ForeignKeySpec {
-  std::vector<std::string> from;
-  std::string table;
-  std::vector<std::string> to;  // empty: the referenced table's primary key, unnamed
-  std::string onDelete;
-  std::string onUpdate;
-  bool deferred = false;  // DEFERRABLE INITIALLY DEFERRED
-};
-
-struct IndexSpec {
-  std::string name;
-  bool unique;
-  std::vector<std::string> columns;
-};
-
-struct TableSpec {
-  std::string name;
-  bool withoutRowid;
-  bool autoincrement;
-  std::vector<ColumnSpec> columns;  // in stored order
-  std::vector<ForeignKeySpec> foreignKeys;
-  std::vector<std::vector<std::string>> uniques;  // UNIQUE constraints (column or table)
-  int onConflictFail;                             // constraints declared ON CONFLICT FAIL
-  std::vector<IndexSpec> indexes;                 // explicitly created indexes
-};
-
 // The 48 tables of the chat schema. A primary-key column of a WITHOUT ROWID
 // table is NOT NULL; an INTEGER PRIMARY KEY of a rowid table is the row id.
-const std::vector<TableSpec>& schemaTables() {
-  static const std::vector<TableSpec> tables = {
+const std::vector<ExpectedTable>& schemaTables() {
+  static const std::vector<ExpectedTable> tables = {
     {"users", false, false,
      {{"user_id", "INTEGER", kNullable, {}, 1},
       {"contact_id", "INTEGER", kNotNull, {}, 0},
@@ -1124,9 +1087,9 @@ const std::vector<TableSpec>& schemaTables() {
 
 // The schema tables and the migrations table of the runner, which the last
 // migration makes STRICT like every other table.
-const std::vector<TableSpec>& allTables() {
-  static const std::vector<TableSpec> tables = [] {
-    std::vector<TableSpec> all = schemaTables();
+const std::vector<ExpectedTable>& allTables() {
+  static const std::vector<ExpectedTable> tables = [] {
+    std::vector<ExpectedTable> all = schemaTables();
     all.push_back({"migrations", false, false,
                    {{"name", "TEXT", kNotNull, {}, 1},
                     {"ts", "TEXT", kNotNull, {}, 0},
@@ -1308,139 +1271,6 @@ const std::vector<std::pair<std::string, std::int64_t>> kMemberStatusPredicates 
     {"creator", 1},
 };
 
-// ---- reading the database -----------------------------------------------------------
-
-std::string join(const std::vector<std::string>& items, std::string_view sep = ", ") {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
-std::optional<std::string> optText(const DB::SQLData& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return std::nullopt;
-}
-std::string text(const DB::SQLData& v) { return optText(v).value_or(std::string(DB::sqlTypeName(v))); }
-std::int64_t number(const DB::SQLData& v) {
-  if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
-  ADD_FAILURE() << "expected an INTEGER, found " << DB::sqlTypeName(v);
-  return -1;
-}
-bool isNull(const DB::SQLData& v) { return std::holds_alternative<DB::SQLNull>(v); }
-
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
-// The SQL text with comments and identifier quotes removed, upper-cased,
-// whitespace collapsed and no space next to parentheses and commas, so that
-// constraints can be found however the definition is laid out. Text
-// literals are kept as they are.
-std::string normalized(std::string_view sql) {
-  std::string out;
-  bool space = false;
-  auto put = [&](char c) {
-    if (c == ' ') {
-      space = true;
-      return;
-    }
-    const bool tight = c == '(' || c == ')' || c == ',';
-    if (space && !tight && !out.empty() && out.back() != '(' && out.back() != ',') out += ' ';
-    space = false;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  };
-  for (std::size_t i = 0; i < sql.size(); ++i) {
-    const char c = sql[i];
-    if (c == '\'') {
-      const std::size_t end = sql.find('\'', i + 1);
-      const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 1;
-      if (space && !out.empty() && out.back() != '(' && out.back() != ',') out += ' ';
-      space = false;
-      out.append(sql.substr(i, stop - i));
-      i = stop - 1;
-    } else if (c == '"' || c == '`' || c == '[' || c == ']') {
-      continue;
-    } else if (sql.substr(i, 2) == "--") {
-      i = std::min(sql.find('\n', i), sql.size());
-      put(' ');
-    } else if (sql.substr(i, 2) == "/*") {
-      i = std::min(sql.find("*/", i + 2) + 1, sql.size());
-      put(' ');
-    } else {
-      put(std::isspace(static_cast<unsigned char>(c)) ? ' ' : c);
-    }
-  }
-  return out;
-}
-
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
-// Whether the normalized definition holds a CHECK that `column` is not NULL.
-bool hasCheckNotNull(const std::string& sql, const std::string& column) {
-  const std::string c = upper(column);
-  for (const std::string& form :
-       {"CHECK(" + c + " NOT NULL)", "CHECK(" + c + " IS NOT NULL)", "CHECK(" + c + " NOTNULL)"})
-    if (sql.find(form) != std::string::npos) return true;
-  return false;
-}
-
-// Defaults compare as pragma table_info shows them, except that a text
-// written in double quotes is the same text as in single quotes; a default
-// expected in double quotes (calls.call_uuid) must be written so.
-bool sameDefault(const std::optional<std::string>& got, const std::optional<std::string>& want) {
-  if (!got || !want) return !got && !want;
-  if (*got == *want) return true;
-  auto inner = [](const std::string& s, char quote) -> std::optional<std::string> {
-    if (s.size() < 2 || s.front() != quote || s.back() != quote) return std::nullopt;
-    std::string body = s.substr(1, s.size() - 2), out;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      out += body[i];
-      if (body[i] == quote && i + 1 < body.size() && body[i + 1] == quote) ++i;
-    }
-    return out;
-  };
-  const auto wantText = inner(*want, '\'');
-  return wantText && inner(*got, '"') == wantText;
-}
-
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
-std::vector<std::string> primaryKey(const TableSpec& t) {
-  std::vector<const ColumnSpec*> key;
-  for (const ColumnSpec& c : t.columns)
-    if (c.pk > 0) key.push_back(&c);
-  std::sort(key.begin(), key.end(), [](const ColumnSpec* a, const ColumnSpec* b) { return a->pk < b->pk; });
-  std::vector<std::string> names;
-  for (const ColumnSpec* c : key) names.push_back(c->name);
-  return names;
-}
-
-const TableSpec* expectedTable(const std::string& name) {
-  for (const TableSpec& t : allTables())
-    if (t.name == name) return &t;
-  return nullptr;
-}
-
-std::string describe(const ForeignKeySpec& fk) {
-  return "(" + join(fk.from) + ") -> " + fk.table + " (" + join(fk.to) + ") ON DELETE " + fk.onDelete +
-         " ON UPDATE " + fk.onUpdate;
-}
-
 // Which migration of the list failed to apply to the file at `path`: the one
 // after the last that the migrations table records.
 std::string failedMigration(const std::string& path) {
@@ -1496,26 +1326,14 @@ class ChatSchemaTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(store_) << "the chat database did not open: " << openFailure_; }
 
   static std::vector<DB::Row> rows(std::string_view sql, const DB::Params& params = {}) {
-    return AgentSQL::Common::withConnectionPriority(*store_, false, [&](DB::Connection& db) {
-      return DB::query(db, sql, params, [](const DB::Row& r) { return r; });
-    });
+    return Testing::rows(*store_, sql, params);
   }
   static std::int64_t count(std::string_view sql, const DB::Params& params = {}) {
-    const auto r = rows(sql, params);
-    if (r.size() != 1 || r[0].size() != 1) {
-      ADD_FAILURE() << "not one value: " << sql;
-      return -1;
-    }
-    return number(r[0][0]);
+    return Testing::count(*store_, sql, params);
   }
   static std::vector<std::string> column(std::string_view sql, const DB::Params& params = {}) {
-    std::vector<std::string> out;
-    for (const auto& r : rows(sql, params)) out.push_back(text(r[0]));
-    return out;
+    return Testing::column(*store_, sql, params);
   }
-
-  // Every difference between the database's tables and the expected ones.
-  static std::vector<std::string> tableDifferences();
 
   static inline fs::path dir_;
   static inline std::shared_ptr<DBStore> store_;
@@ -1523,148 +1341,10 @@ class ChatSchemaTest : public ::testing::Test {
   static inline std::string startedAt_, finishedAt_;  // UTC times, to the second, around the open
 };
 
-std::vector<std::string> ChatSchemaTest::tableDifferences() {
-  std::vector<std::string> diffs;
-  std::map<std::string, std::string> sqlOf;
-  for (const auto& r : rows("SELECT name, sql FROM sqlite_master WHERE type = 'table'")) sqlOf[text(r[0])] = text(r[1]);
-  std::set<std::string> expectedNames = {"sqlite_sequence"};
-
-  for (const TableSpec& t : allTables()) {
-    expectedNames.insert(t.name);
-    const std::string where = "table `" + t.name + "`: ";
-    if (!sqlOf.count(t.name)) {
-      diffs.push_back(where + "missing");
-      continue;
-    }
-    const std::string sql = normalized(sqlOf[t.name]);
-
-    const auto flags = rows("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?", {t.name});
-    if (flags.size() == 1 && (number(flags[0][0]) != 0) != t.withoutRowid)
-      diffs.push_back(where + (t.withoutRowid ? "should be WITHOUT ROWID" : "should not be WITHOUT ROWID"));
-    if ((sql.find("AUTOINCREMENT") != std::string::npos) != t.autoincrement)
-      diffs.push_back(where + (t.autoincrement ? "AUTOINCREMENT missing" : "unexpected AUTOINCREMENT"));
-    const std::size_t fails = occurrences(sql, "ON CONFLICT FAIL");
-    if (fails != static_cast<std::size_t>(t.onConflictFail))
-      diffs.push_back(where + std::to_string(fails) + " constraints ON CONFLICT FAIL, expected " +
-                      std::to_string(t.onConflictFail));
-
-    // Columns: order first, then each column's attributes.
-    const std::vector<std::string> key = primaryKey(t);
-    const bool rowidAlias = !t.withoutRowid && key.size() == 1;
-    std::vector<std::string> names, expectedColumns;
-    std::map<std::string, DB::Row> found;
-    for (const auto& r : rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid",
-                              {t.name})) {
-      names.push_back(text(r[0]));
-      found.emplace(text(r[0]), r);
-    }
-    for (const ColumnSpec& c : t.columns) expectedColumns.push_back(c.name);
-    if (names != expectedColumns)
-      diffs.push_back(where + "columns (" + join(names) + "), expected (" + join(expectedColumns) + ")");
-    std::size_t checks = 0;
-    for (const ColumnSpec& want : t.columns) {
-      checks += want.nulls == kCheckNotNull ? 1 : 0;
-      auto it = found.find(want.name);
-      if (it == found.end()) continue;
-      const DB::Row& got = it->second;
-      const std::string col = where + "column `" + want.name + "`: ";
-      if (upper(text(got[1])) != want.type) diffs.push_back(col + "type " + text(got[1]) + ", expected " + want.type);
-      // An INTEGER PRIMARY KEY takes a new row id for NULL whether or not it is declared NOT NULL.
-      const bool isRowid = rowidAlias && want.pk == 1 && want.type == "INTEGER";
-      if (!isRowid && (number(got[2]) != 0) != (want.nulls == kNotNull))
-        diffs.push_back(col + (want.nulls == kNotNull ? "should be NOT NULL" : "should not be NOT NULL"));
-      if (hasCheckNotNull(sql, want.name) != (want.nulls == kCheckNotNull))
-        diffs.push_back(col + (want.nulls == kCheckNotNull ? "CHECK not NULL missing" : "unexpected CHECK not NULL"));
-      const auto dflt = optText(got[3]);
-      if (!sameDefault(dflt, want.dflt))
-        diffs.push_back(col + "default " + dflt.value_or("none") + ", expected " + want.dflt.value_or("none"));
-      if (number(got[4]) != want.pk)
-        diffs.push_back(col + "primary key position " + std::to_string(number(got[4])) + ", expected " +
-                        std::to_string(want.pk));
-    }
-    if (occurrences(sql, "CHECK(") != checks)
-      diffs.push_back(where + std::to_string(occurrences(sql, "CHECK(")) + " CHECK constraints, expected " +
-                      std::to_string(checks));
-
-    // Foreign keys as sets (SQLite numbers them in reverse order of
-    // declaration), an unnamed target column list read as the target's
-    // primary key.
-    std::map<std::int64_t, ForeignKeySpec> byId;
-    for (const auto& r : rows("SELECT id, \"table\", \"from\", \"to\", on_delete, on_update "
-                              "FROM pragma_foreign_key_list(?) ORDER BY id, seq",
-                              {t.name})) {
-      ForeignKeySpec& fk = byId[number(r[0])];
-      fk.table = text(r[1]);
-      fk.from.push_back(text(r[2]));
-      if (auto to = optText(r[3])) fk.to.push_back(*to);
-      fk.onDelete = text(r[4]);
-      fk.onUpdate = text(r[5]);
-    }
-    std::multiset<std::string> gotFks, wantFks;
-    for (auto& [id, fk] : byId) {
-      if (fk.to.empty()) fk.to = column("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", {fk.table});
-      gotFks.insert(describe(fk));
-    }
-    std::size_t deferred = 0;
-    for (ForeignKeySpec fk : t.foreignKeys) {
-      if (fk.to.empty())
-        if (const TableSpec* target = expectedTable(fk.table)) fk.to = primaryKey(*target);
-      wantFks.insert(describe(fk));
-      deferred += fk.deferred ? 1 : 0;
-    }
-    for (const std::string& fk : wantFks)
-      if (!gotFks.count(fk)) diffs.push_back(where + "missing foreign key " + fk);
-    for (const std::string& fk : gotFks)
-      if (!wantFks.count(fk)) diffs.push_back(where + "unexpected foreign key " + fk);
-    if (occurrences(sql, "DEFERRABLE INITIALLY DEFERRED") != deferred)
-      diffs.push_back(where + std::to_string(occurrences(sql, "DEFERRABLE INITIALLY DEFERRED")) +
-                      " deferred foreign keys, expected " + std::to_string(deferred));
-
-    // Indexes: explicit ones by name, UNIQUE constraints by their columns.
-    std::map<std::string, IndexSpec> explicitIndexes;
-    std::multiset<std::string> gotUniques, wantUniques;
-    for (const auto& r : rows("SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)", {t.name})) {
-      IndexSpec index{text(r[0]), number(r[1]) != 0, {}};
-      const std::string at = where + "index `" + index.name + "`: ";
-      for (const auto& c : rows("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
-                                {index.name})) {
-        index.columns.push_back(optText(c[0]).value_or("<expression>"));
-        if (number(c[1]) != 0) diffs.push_back(at + "column `" + index.columns.back() + "` is DESC");
-      }
-      if (number(r[3]) != 0) diffs.push_back(at + "is partial");
-      const std::string origin = text(r[2]);
-      if (origin == "c") explicitIndexes.emplace(index.name, index);
-      if (origin == "u") gotUniques.insert(join(index.columns));
-    }
-    for (const auto& u : t.uniques) wantUniques.insert(join(u));
-    for (const std::string& u : wantUniques)
-      if (!gotUniques.count(u)) diffs.push_back(where + "missing UNIQUE (" + u + ")");
-    for (const std::string& u : gotUniques)
-      if (!wantUniques.count(u)) diffs.push_back(where + "unexpected UNIQUE (" + u + ")");
-    for (const IndexSpec& want : t.indexes) {
-      auto it = explicitIndexes.find(want.name);
-      if (it == explicitIndexes.end()) {
-        diffs.push_back(where + "missing index `" + want.name + "`");
-        continue;
-      }
-      const std::string at = where + "index `" + want.name + "`: ";
-      if (it->second.unique != want.unique)
-        diffs.push_back(at + (want.unique ? "should be UNIQUE" : "should not be UNIQUE"));
-      if (it->second.columns != want.columns)
-        diffs.push_back(at + "on (" + join(it->second.columns) + "), expected (" + join(want.columns) + ")");
-      explicitIndexes.erase(it);
-    }
-    for (const auto& [name, index] : explicitIndexes) diffs.push_back(where + "unexpected index `" + name + "`");
-  }
-  for (const auto& [name, sql] : sqlOf)
-    if (!expectedNames.count(name)) diffs.push_back("unexpected table `" + name + "`");
-  return diffs;
-}
-
 // ---- the new database ---------------------------------------------------------------
 
 TEST_F(ChatSchemaTest, NewDatabaseHasExactlyTheExpectedTablesColumnsKeysAndIndexes) {
-  const std::vector<std::string> diffs = tableDifferences();
+  const std::vector<std::string> diffs = schemaDifferences(*store_, allTables());
   EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences:\n" << join(diffs, "\n");
 
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
@@ -1761,44 +1441,11 @@ TEST_F(ChatSchemaTest, TriggersCountTheMembersWhoseStatusIsCurrent) {
 }
 
 TEST_F(ChatSchemaTest, EveryTableIsStrictAndItsDefinitionSaysSo) {
-  const auto tables = rows("SELECT m.name, m.sql, l.wr, l.strict FROM sqlite_master m "
-                           "JOIN pragma_table_list l ON l.schema = 'main' AND l.name = m.name "
-                           "WHERE m.type = 'table' AND m.name <> 'sqlite_sequence'");
-  EXPECT_EQ(tables.size(), allTables().size());
-  for (const auto& r : tables) {
-    const std::string name = text(r[0]), sql = text(r[1]);
-    SCOPED_TRACE(name);
-    EXPECT_EQ(number(r[3]), 1) << "not STRICT";
-    std::string lower = sql;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (number(r[2]) != 0) {
-      EXPECT_THAT(sql, ::testing::EndsWith(", STRICT"));
-      EXPECT_THAT(lower, ::testing::EndsWith(") without rowid, strict"));
-    } else {
-      EXPECT_THAT(sql, ::testing::EndsWith(") STRICT"));
-    }
-  }
+  EXPECT_EQ(expectEveryTableStrict(*store_), allTables().size());
 }
 
 TEST_F(ChatSchemaTest, MigrationsTableRecordsEveryMigrationWithTheProgramsDownScripts) {
-  const std::vector<Migration>& list = migrations();
-  ASSERT_EQ(list.size(), kMigrationNames.size());
-  const auto stored = rows("SELECT name, ts, down FROM migrations ORDER BY rowid");
-  ASSERT_EQ(stored.size(), kMigrationNames.size());
-  const std::regex tsForm(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}(\.\d+)?)");
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    SCOPED_TRACE(std::to_string(i + 1) + " " + kMigrationNames[i]);
-    EXPECT_EQ(text(stored[i][0]), kMigrationNames[i]);  // applied oldest first
-    const std::string ts = text(stored[i][1]);
-    EXPECT_TRUE(std::regex_match(ts, tsForm)) << ts;
-    EXPECT_GE(ts.substr(0, 19), startedAt_);
-    EXPECT_LE(ts.substr(0, 19), finishedAt_);
-    if (i < kWithoutDown) {
-      EXPECT_TRUE(isNull(stored[i][2])) << "down " << text(stored[i][2]);
-    } else {
-      EXPECT_EQ(optText(stored[i][2]), list[i].down);
-    }
-  }
+  expectMigrationsRecorded(*store_, kMigrationNames, migrations(), kWithoutDown, startedAt_, finishedAt_);
 }
 
 TEST_F(ChatSchemaTest, NewDatabaseHoldsOnlyTheSeedRows) {

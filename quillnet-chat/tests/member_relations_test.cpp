@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -14,10 +12,10 @@
 #include "Quillnet/Chat/Store/SQLite/Migrations/M20251117_member_relations_vector.h"
 #include "Quillnet/Chat/Types/MemberRelations.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/MigrationFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace Quillnet::Chat::Types::MemberRelations;
 using enum MemberRelation;
 using enum IntroductionDirection;
@@ -25,6 +23,7 @@ namespace Store = Quillnet::Messaging::Agent::Store::SQLite;
 namespace DB = Store::DB;
 namespace Util = Store::Util;
 namespace Mig = Store::Migrations;
+namespace Testing = Quillnet::Messaging::Agent::Store::Testing;
 
 std::string bytes(std::initializer_list<int> list) {
   std::string out;
@@ -191,18 +190,13 @@ TEST(MemberRelationsVector, IndexesOfARelation) {
 
 // ---- the SQL functions ------------------------------------------------------
 
-class ChatDatabaseTest : public ::testing::Test {
+// Database files in a temporary directory; the migration tests below open
+// them at prefixes of the chat list.
+class ChatDatabaseTest : public Testing::MigrationFixture {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::path(::testing::TempDir()) / "member_relations_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string path(std::string_view name) const { return (dir_ / name).string(); }
+  ChatDatabaseTest()
+      : MigrationFixture({Quillnet::Chat::Store::SQLite::Migrations::migrations(), "member_relations", "chat.db",
+                          Quillnet::Chat::Mobile::chatDBFunctions(), Mig::MigrationConfirmation::MCYesUp}) {}
 
   static Store::DBOpts options(const std::string& file, std::vector<Store::SQLiteFuncDef> functions) {
     // An empty key: a plain database file.
@@ -245,8 +239,6 @@ class ChatDatabaseTest : public ::testing::Test {
     }
     return "(no failure)";
   }
-
-  fs::path dir_;
 };
 
 TEST(ChatDBFunctions, TwoDefinitionsInOrder) {
@@ -360,19 +352,11 @@ TEST_F(ChatDatabaseTest, MigrateRelationsVector) {
 
 // ---- the migrations ---------------------------------------------------------
 
-// The first migrations of the chat list, up to and including `last`.
-std::vector<Mig::Migration> migrationsThrough(std::string_view last) {
-  const auto& all = Quillnet::Chat::Store::SQLite::Migrations::migrations();
-  auto end = std::find_if(all.begin(), all.end(), [&](const Mig::Migration& m) { return m.name == last; });
-  if (end == all.end()) throw std::runtime_error("no migration " + std::string(last));
-  return {all.begin(), end + 1};
-}
-
 class MemberRelationsMigrationTest : public ChatDatabaseTest {
  protected:
   std::shared_ptr<Store::DBStore> migrate(std::string_view last, Mig::MigrationConfirmation confirm,
                                           std::vector<Store::SQLiteFuncDef> functions) {
-    auto r = Store::createDBStore(options(path("chat.db"), std::move(functions)), migrationsThrough(last),
+    auto r = Store::createDBStore(options(path("chat.db"), std::move(functions)), through(last),
                                   Mig::MigrationConfig{confirm, std::nullopt});
     if (!r) throw std::runtime_error(Mig::migrationErrorDescription(false, r.error()));
     return std::move(r).value();
@@ -510,7 +494,7 @@ TEST_F(MemberRelationsMigrationTest, DownScriptsRestoreTheEarlierSchema) {
   auto store = migrate("20251128_migrate_member_relations");
   // Each migration's own down script, newest first.
   const auto down = [&](std::string_view name) {
-    const std::optional<std::string> script = migrationsThrough(name).back().down;
+    const std::optional<std::string> script = list()[indexOf(name)].down;
     ASSERT_TRUE(script.has_value());
     with(*store, [&](DB::Connection& db) {
       auto r = db.sqliteConnection.exec_script(*script);

@@ -3,112 +3,30 @@
 // databases that were created by older programs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Quillnet/Messaging/Agent/Protocol.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations/App.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/MigrationFixture.h"
 
 namespace Quillnet::Messaging::Agent::Store::SQLite {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace Migrations;
+using namespace Testing;
 using enum MigrationConfirmation;
 using App::appMigrations;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<Migration> firstMigrations(std::size_t n) {
-  const auto& all = appMigrations();
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
-std::size_t indexOf(std::string_view name) {
-  const auto& all = appMigrations();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == name) return i;
-  }
-  throw std::out_of_range(std::string(name));
-}
-
-// Empty when the two schemas are equal; otherwise the first line where they differ.
-std::string firstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
-  const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-  if (g == got.end() && w == want.end()) return "";
-  return "got:  " + (g == got.end() ? std::string("(end)") : *g) +
-         "\nwant: " + (w == want.end() ? std::string("(end)") : *w);
-}
-
-class AgentMigrationsTest : public ::testing::Test {
+class AgentMigrationsTest : public MigrationFixture {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::path(::testing::TempDir()) / "agent_app_migrations_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    if (store_) closeDBStore(*store_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Opens the file (creating it when missing) and brings it to `list`.
-  DBStore& open(const std::vector<Migration>& list) {
-    if (store_) closeDBStore(*store_);
-    store_.reset();
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out, [](int) { throw std::logic_error("asked on the console"); }};
-    DBOpts opts{(dir_ / "x_agent.db").string(), {}, kit::Secret(std::string_view()), true, false, DB::TQSlow{0}};
-    auto r = createDBStore(opts, list, MigrationConfig{MCYesUpDown, std::nullopt}, console);
-    if (!r.ok()) throw std::runtime_error(migrationErrorJSON(r.error()));
-    store_ = *r;
-    return *store_;
-  }
-
-  std::vector<std::string> sql(std::string_view text) {
-    return Common::withConnectionPriority(*store_, false, [&](DB::Connection& db) { return execSQL(db, text); });
-  }
-
-  // Runs `text` in one transaction (deferred foreign keys are checked at its end).
-  void write(std::string_view text) {
-    Common::runStoreTransaction(*store_, false, [&](DB::Connection& db) { execSQL(db, text); });
-  }
-
-  void up(std::size_t i) { run(*store_, std::nullopt, false, MTRUp{{appMigrations()[i]}}, appMigrations()); }
-  void down(std::size_t i) {
-    const Migration& m = appMigrations()[i];
-    run(*store_, std::nullopt, false, MTRDown{{{m.name, *m.down}}}, appMigrations());
-  }
-
-  // Every stored definition, and what SQLite makes of it: columns, foreign
-  // keys and indexes of every table.
-  std::vector<std::string> schema() {
-    std::vector<std::string> all;
-    for (std::string_view query : {
-             "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name != 'migrations' ORDER BY type, name",
-             "SELECT m.name, p.* FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
-             "ORDER BY m.name, p.cid",
-             "SELECT m.name, f.* FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
-             "ORDER BY m.name, f.id, f.seq",
-             "SELECT m.name, l.name, l.\"unique\", l.origin, l.partial, i.* FROM sqlite_master m, "
-             "pragma_index_list(m.name) l, pragma_index_info(l.name) i WHERE m.type = 'table' "
-             "ORDER BY m.name, l.name, i.seqno",
-         }) {
-      auto lines = sql(query);
-      all.insert(all.end(), lines.begin(), lines.end());
-    }
-    return all;
-  }
-
-  fs::path dir_;
-  std::shared_ptr<DBStore> store_;
+  AgentMigrationsTest()
+      : MigrationFixture({appMigrations(), "agent_app_migrations", "x_agent.db", {}, MCYesUpDown}) {}
 };
 
 TEST_F(AgentMigrationsTest, EveryDownScriptUndoesItsMigrationAndTheMigrationRunsAgain) {

@@ -5,65 +5,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
-#include <filesystem>
-#include <map>
-#include <optional>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillnet/Messaging/Agent/Store/SQLite.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations.h"
 #include "Quillnet/Messaging/Agent/Store/SQLite/Migrations/App.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/MigrationFixture.h"
+#include "Quillnet/Messaging/Agent/Store/Testing/Schema.h"
 
 namespace Quillnet::Messaging::Agent::Store::SQLite {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace Migrations;
+using namespace Testing;
 
 // ---- the expected schema ------------------------------------------------------------
-
-struct ExpectedColumn {
-  std::string name;
-  std::string type;
-  bool notNull;                     // as pragma table_info reports it
-  std::optional<std::string> dflt;  // the default's text, as pragma table_info reports it
-  int pk;                           // position in the primary key, 0 when not part of it
-};
-
-struct ExpectedForeignKey {
-  std::vector<std::string> from;
-  std::string table;
-  std::vector<std::string> to;  // empty: the referenced table's primary key, unnamed
-  std::string onDelete;
-  std::string onUpdate;
-  bool deferred = false;  // DEFERRABLE INITIALLY DEFERRED
-};
-
-struct ExpectedIndex {
-  std::string name;
-  bool unique;
-  std::vector<std::string> columns;
-};
-
-struct ExpectedTable {
-  std::string name;
-  bool withoutRowid;
-  bool autoincrement;
-  std::vector<ExpectedColumn> columns;
-  std::vector<std::string> checks;                // CHECK constraints, as written
-  std::vector<ExpectedForeignKey> foreignKeys;
-  std::vector<std::vector<std::string>> uniques;  // UNIQUE constraints (column or table)
-  std::vector<ExpectedIndex> indexes;                 // explicitly created indexes
-};
 
 // Columns in stored order. A primary-key column of a WITHOUT ROWID table is
 // NOT NULL whether declared so or not; an INTEGER PRIMARY KEY of a rowid table
@@ -71,551 +33,551 @@ struct ExpectedTable {
 const std::vector<ExpectedTable>& expectedTables() {
   static const std::vector<ExpectedTable> tables = {
     {"servers", true, false,
-     {{"host", "TEXT", true, {}, 1},
-      {"port", "TEXT", true, {}, 2},
-      {"key_hash", "BLOB", true, {}, 0}},
+     {{"host", "TEXT", kNotNull, {}, 1},
+      {"port", "TEXT", kNotNull, {}, 2},
+      {"key_hash", "BLOB", kNotNull, {}, 0}},
      {},
      {},
-     {},
+     0,
      {}},
     {"users", false, true,
-     {{"user_id", "INTEGER", false, {}, 1},
-      {"deleted", "INTEGER", false, "0", 0}},
-     {"CHECK (deleted NOT NULL)"},
+     {{"user_id", "INTEGER", kNullable, {}, 1},
+      {"deleted", "INTEGER", kCheckNotNull, "0", 0}},
      {},
      {},
+     0,
      {}},
     {"connections", true, false,
-     {{"conn_id", "BLOB", true, {}, 1},
-      {"conn_mode", "TEXT", true, {}, 0},
-      {"last_internal_msg_id", "INTEGER", true, "0", 0},
-      {"last_internal_rcv_msg_id", "INTEGER", true, "0", 0},
-      {"last_internal_snd_msg_id", "INTEGER", true, "0", 0},
-      {"last_external_snd_msg_id", "INTEGER", true, "0", 0},
-      {"last_rcv_msg_hash", "BLOB", true, "x''", 0},
-      {"last_snd_msg_hash", "BLOB", true, "x''", 0},
-      {"qmp_agent_version", "INTEGER", true, "1", 0},
-      {"duplex_handshake", "INTEGER", false, "0", 0},
-      {"enable_ntfs", "INTEGER", false, {}, 0},
-      {"deleted", "INTEGER", false, "0", 0},
-      {"user_id", "INTEGER", false, {}, 0},
-      {"ratchet_sync_state", "TEXT", true, "'ok'", 0},
-      {"deleted_at_wait_delivery", "TEXT", false, {}, 0},
-      {"pq_support", "INTEGER", true, "0", 0}},
-     {"CHECK (deleted NOT NULL)", "CHECK (user_id NOT NULL)"},
+     {{"conn_id", "BLOB", kNotNull, {}, 1},
+      {"conn_mode", "TEXT", kNotNull, {}, 0},
+      {"last_internal_msg_id", "INTEGER", kNotNull, "0", 0},
+      {"last_internal_rcv_msg_id", "INTEGER", kNotNull, "0", 0},
+      {"last_internal_snd_msg_id", "INTEGER", kNotNull, "0", 0},
+      {"last_external_snd_msg_id", "INTEGER", kNotNull, "0", 0},
+      {"last_rcv_msg_hash", "BLOB", kNotNull, "x''", 0},
+      {"last_snd_msg_hash", "BLOB", kNotNull, "x''", 0},
+      {"qmp_agent_version", "INTEGER", kNotNull, "1", 0},
+      {"duplex_handshake", "INTEGER", kNullable, "0", 0},
+      {"enable_ntfs", "INTEGER", kNullable, {}, 0},
+      {"deleted", "INTEGER", kCheckNotNull, "0", 0},
+      {"user_id", "INTEGER", kCheckNotNull, {}, 0},
+      {"ratchet_sync_state", "TEXT", kNotNull, "'ok'", 0},
+      {"deleted_at_wait_delivery", "TEXT", kNullable, {}, 0},
+      {"pq_support", "INTEGER", kNotNull, "0", 0}},
      {{{"user_id"}, "users", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_connections_user", false, {"user_id"}}}},
     {"rcv_queues", true, false,
-     {{"host", "TEXT", true, {}, 1},
-      {"port", "TEXT", true, {}, 2},
-      {"rcv_id", "BLOB", true, {}, 3},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"rcv_private_key", "BLOB", true, {}, 0},
-      {"rcv_dh_secret", "BLOB", true, {}, 0},
-      {"e2e_priv_key", "BLOB", true, {}, 0},
-      {"e2e_dh_secret", "BLOB", false, {}, 0},
-      {"snd_id", "BLOB", true, {}, 0},
-      {"snd_key", "BLOB", false, {}, 0},
-      {"status", "TEXT", true, {}, 0},
-      {"qmp_server_version", "INTEGER", true, "1", 0},
-      {"qmp_client_version", "INTEGER", false, {}, 0},
-      {"ntf_public_key", "BLOB", false, {}, 0},
-      {"ntf_private_key", "BLOB", false, {}, 0},
-      {"ntf_id", "BLOB", false, {}, 0},
-      {"rcv_ntf_dh_secret", "BLOB", false, {}, 0},
-      {"rcv_queue_id", "INTEGER", false, {}, 0},
-      {"rcv_primary", "INTEGER", false, {}, 0},
-      {"replace_rcv_queue_id", "INTEGER", false, {}, 0},
-      {"delete_errors", "INTEGER", false, "0", 0},
-      {"server_key_hash", "BLOB", false, {}, 0},
-      {"switch_status", "TEXT", false, {}, 0},
-      {"deleted", "INTEGER", true, "0", 0},
-      {"last_broker_ts", "TEXT", false, {}, 0},
-      {"link_id", "BLOB", false, {}, 0},
-      {"link_key", "BLOB", false, {}, 0},
-      {"link_priv_sig_key", "BLOB", false, {}, 0},
-      {"link_enc_fixed_data", "BLOB", false, {}, 0},
-      {"queue_mode", "TEXT", false, {}, 0},
-      {"to_subscribe", "INTEGER", true, "0", 0},
-      {"client_notice_id", "INTEGER", false, {}, 0}},
-     {"CHECK (rcv_queue_id NOT NULL)", "CHECK (rcv_primary NOT NULL)", "CHECK (delete_errors NOT NULL)"},
+     {{"host", "TEXT", kNotNull, {}, 1},
+      {"port", "TEXT", kNotNull, {}, 2},
+      {"rcv_id", "BLOB", kNotNull, {}, 3},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"rcv_private_key", "BLOB", kNotNull, {}, 0},
+      {"rcv_dh_secret", "BLOB", kNotNull, {}, 0},
+      {"e2e_priv_key", "BLOB", kNotNull, {}, 0},
+      {"e2e_dh_secret", "BLOB", kNullable, {}, 0},
+      {"snd_id", "BLOB", kNotNull, {}, 0},
+      {"snd_key", "BLOB", kNullable, {}, 0},
+      {"status", "TEXT", kNotNull, {}, 0},
+      {"qmp_server_version", "INTEGER", kNotNull, "1", 0},
+      {"qmp_client_version", "INTEGER", kNullable, {}, 0},
+      {"ntf_public_key", "BLOB", kNullable, {}, 0},
+      {"ntf_private_key", "BLOB", kNullable, {}, 0},
+      {"ntf_id", "BLOB", kNullable, {}, 0},
+      {"rcv_ntf_dh_secret", "BLOB", kNullable, {}, 0},
+      {"rcv_queue_id", "INTEGER", kCheckNotNull, {}, 0},
+      {"rcv_primary", "INTEGER", kCheckNotNull, {}, 0},
+      {"replace_rcv_queue_id", "INTEGER", kNullable, {}, 0},
+      {"delete_errors", "INTEGER", kCheckNotNull, "0", 0},
+      {"server_key_hash", "BLOB", kNullable, {}, 0},
+      {"switch_status", "TEXT", kNullable, {}, 0},
+      {"deleted", "INTEGER", kNotNull, "0", 0},
+      {"last_broker_ts", "TEXT", kNullable, {}, 0},
+      {"link_id", "BLOB", kNullable, {}, 0},
+      {"link_key", "BLOB", kNullable, {}, 0},
+      {"link_priv_sig_key", "BLOB", kNullable, {}, 0},
+      {"link_enc_fixed_data", "BLOB", kNullable, {}, 0},
+      {"queue_mode", "TEXT", kNullable, {}, 0},
+      {"to_subscribe", "INTEGER", kNotNull, "0", 0},
+      {"client_notice_id", "INTEGER", kNullable, {}, 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"},
       {{"client_notice_id"}, "client_notices", {}, "SET NULL", "RESTRICT"},
       {{"host", "port"}, "servers", {}, "RESTRICT", "CASCADE"}},
      {{"host", "port", "snd_id"}},
+     0,
      {{"idx_rcv_queues_ntf", true, {"host", "port", "ntf_id"}},
       {"idx_rcv_queue_id", true, {"conn_id", "rcv_queue_id"}},
       {"idx_rcv_queues_link_id", true, {"host", "port", "link_id"}},
       {"idx_rcv_queues_to_subscribe", false, {"to_subscribe"}},
       {"idx_rcv_queues_client_notice_id", false, {"client_notice_id"}}}},
     {"snd_queues", true, false,
-     {{"host", "TEXT", true, {}, 1},
-      {"port", "TEXT", true, {}, 2},
-      {"snd_id", "BLOB", true, {}, 3},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"snd_private_key", "BLOB", true, {}, 0},
-      {"e2e_dh_secret", "BLOB", true, {}, 0},
-      {"status", "TEXT", true, {}, 0},
-      {"qmp_server_version", "INTEGER", true, "1", 0},
-      {"qmp_client_version", "INTEGER", true, "1", 0},
-      {"snd_public_key", "BLOB", false, {}, 0},
-      {"e2e_pub_key", "BLOB", false, {}, 0},
-      {"snd_queue_id", "INTEGER", false, {}, 0},
-      {"snd_primary", "INTEGER", false, {}, 0},
-      {"replace_snd_queue_id", "INTEGER", false, {}, 0},
-      {"server_key_hash", "BLOB", false, {}, 0},
-      {"switch_status", "TEXT", false, {}, 0},
-      {"queue_mode", "TEXT", false, {}, 0}},
-     {"CHECK (snd_queue_id NOT NULL)", "CHECK (snd_primary NOT NULL)"},
+     {{"host", "TEXT", kNotNull, {}, 1},
+      {"port", "TEXT", kNotNull, {}, 2},
+      {"snd_id", "BLOB", kNotNull, {}, 3},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"snd_private_key", "BLOB", kNotNull, {}, 0},
+      {"e2e_dh_secret", "BLOB", kNotNull, {}, 0},
+      {"status", "TEXT", kNotNull, {}, 0},
+      {"qmp_server_version", "INTEGER", kNotNull, "1", 0},
+      {"qmp_client_version", "INTEGER", kNotNull, "1", 0},
+      {"snd_public_key", "BLOB", kNullable, {}, 0},
+      {"e2e_pub_key", "BLOB", kNullable, {}, 0},
+      {"snd_queue_id", "INTEGER", kCheckNotNull, {}, 0},
+      {"snd_primary", "INTEGER", kCheckNotNull, {}, 0},
+      {"replace_snd_queue_id", "INTEGER", kNullable, {}, 0},
+      {"server_key_hash", "BLOB", kNullable, {}, 0},
+      {"switch_status", "TEXT", kNullable, {}, 0},
+      {"queue_mode", "TEXT", kNullable, {}, 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"},
       {{"host", "port"}, "servers", {}, "RESTRICT", "CASCADE"}},
      {},
+     0,
      {{"idx_snd_queue_id", true, {"conn_id", "snd_queue_id"}},
       {"idx_snd_queues_host_port", false, {"host", "port"}}}},
     {"conn_confirmations", true, false,
-     {{"confirmation_id", "BLOB", true, {}, 1},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"e2e_snd_pub_key", "BLOB", true, {}, 0},
-      {"sender_key", "BLOB", false, {}, 0},
-      {"ratchet_state", "BLOB", true, {}, 0},
-      {"sender_conn_info", "BLOB", true, {}, 0},
-      {"accepted", "INTEGER", true, {}, 0},
-      {"own_conn_info", "BLOB", false, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"qmp_reply_queues", "BLOB", false, {}, 0},
-      {"qmp_client_version", "INTEGER", false, {}, 0}},
-     {},
+     {{"confirmation_id", "BLOB", kNotNull, {}, 1},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"e2e_snd_pub_key", "BLOB", kNotNull, {}, 0},
+      {"sender_key", "BLOB", kNullable, {}, 0},
+      {"ratchet_state", "BLOB", kNotNull, {}, 0},
+      {"sender_conn_info", "BLOB", kNotNull, {}, 0},
+      {"accepted", "INTEGER", kNotNull, {}, 0},
+      {"own_conn_info", "BLOB", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"qmp_reply_queues", "BLOB", kNullable, {}, 0},
+      {"qmp_client_version", "INTEGER", kNullable, {}, 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_conn_confirmations_conn_id", false, {"conn_id"}}}},
     {"conn_invitations", true, false,
-     {{"invitation_id", "BLOB", true, {}, 1},
-      {"contact_conn_id", "BLOB", false, {}, 0},
-      {"cr_invitation", "BLOB", true, {}, 0},
-      {"recipient_conn_info", "BLOB", true, {}, 0},
-      {"accepted", "INTEGER", true, "0", 0},
-      {"own_conn_info", "BLOB", false, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"invitation_id", "BLOB", kNotNull, {}, 1},
+      {"contact_conn_id", "BLOB", kNullable, {}, 0},
+      {"cr_invitation", "BLOB", kNotNull, {}, 0},
+      {"recipient_conn_info", "BLOB", kNotNull, {}, 0},
+      {"accepted", "INTEGER", kNotNull, "0", 0},
+      {"own_conn_info", "BLOB", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"contact_conn_id"}, "connections", {}, "SET NULL", "NO ACTION"}},
      {},
+     0,
      {{"idx_conn_invitations_contact_conn_id", false, {"contact_conn_id"}}}},
     {"commands", false, false,
-     {{"command_id", "INTEGER", false, {}, 1},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"host", "TEXT", false, {}, 0},
-      {"port", "TEXT", false, {}, 0},
-      {"corr_id", "BLOB", true, {}, 0},
-      {"command_tag", "BLOB", true, {}, 0},
-      {"command", "BLOB", true, {}, 0},
-      {"agent_version", "INTEGER", true, "1", 0},
-      {"server_key_hash", "BLOB", false, {}, 0},
-      {"created_at", "TEXT", true, "'1970-01-01 00:00:00'", 0},
-      {"failed", "INTEGER", false, "0", 0}},
-     {},
+     {{"command_id", "INTEGER", kNullable, {}, 1},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"host", "TEXT", kNullable, {}, 0},
+      {"port", "TEXT", kNullable, {}, 0},
+      {"corr_id", "BLOB", kNotNull, {}, 0},
+      {"command_tag", "BLOB", kNotNull, {}, 0},
+      {"command", "BLOB", kNotNull, {}, 0},
+      {"agent_version", "INTEGER", kNotNull, "1", 0},
+      {"server_key_hash", "BLOB", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "'1970-01-01 00:00:00'", 0},
+      {"failed", "INTEGER", kNullable, "0", 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"},
       {{"host", "port"}, "servers", {}, "RESTRICT", "CASCADE"}},
      {},
+     0,
      {{"idx_commands_conn_id", false, {"conn_id"}},
       {"idx_commands_host_port", false, {"host", "port"}},
       {"idx_commands_server_commands", false, {"host", "port", "created_at", "command_id"}}}},
     {"inv_short_links", false, true,
-     {{"inv_short_link_id", "INTEGER", false, {}, 1},
-      {"host", "TEXT", true, {}, 0},
-      {"port", "TEXT", true, {}, 0},
-      {"server_key_hash", "BLOB", false, {}, 0},
-      {"link_id", "BLOB", true, {}, 0},
-      {"link_key", "BLOB", true, {}, 0},
-      {"snd_private_key", "BLOB", true, {}, 0},
-      {"snd_id", "BLOB", false, {}, 0}},
-     {},
+     {{"inv_short_link_id", "INTEGER", kNullable, {}, 1},
+      {"host", "TEXT", kNotNull, {}, 0},
+      {"port", "TEXT", kNotNull, {}, 0},
+      {"server_key_hash", "BLOB", kNullable, {}, 0},
+      {"link_id", "BLOB", kNotNull, {}, 0},
+      {"link_key", "BLOB", kNotNull, {}, 0},
+      {"snd_private_key", "BLOB", kNotNull, {}, 0},
+      {"snd_id", "BLOB", kNullable, {}, 0}},
      {{{"host", "port"}, "servers", {}, "RESTRICT", "CASCADE"}},
      {},
+     0,
      {{"idx_inv_short_links_link_id", true, {"host", "port", "link_id"}}}},
     {"client_notices", false, true,
-     {{"client_notice_id", "INTEGER", false, {}, 1},
-      {"protocol", "TEXT", true, {}, 0},
-      {"host", "TEXT", true, {}, 0},
-      {"port", "TEXT", true, {}, 0},
-      {"entity_id", "BLOB", true, {}, 0},
-      {"server_key_hash", "BLOB", false, {}, 0},
-      {"notice_ttl", "INTEGER", false, {}, 0},
-      {"created_at", "INTEGER", true, {}, 0},
-      {"updated_at", "INTEGER", true, {}, 0}},
+     {{"client_notice_id", "INTEGER", kNullable, {}, 1},
+      {"protocol", "TEXT", kNotNull, {}, 0},
+      {"host", "TEXT", kNotNull, {}, 0},
+      {"port", "TEXT", kNotNull, {}, 0},
+      {"entity_id", "BLOB", kNotNull, {}, 0},
+      {"server_key_hash", "BLOB", kNullable, {}, 0},
+      {"notice_ttl", "INTEGER", kNullable, {}, 0},
+      {"created_at", "INTEGER", kNotNull, {}, 0},
+      {"updated_at", "INTEGER", kNotNull, {}, 0}},
      {},
      {},
-     {},
+     0,
      {{"idx_client_notices_entity", true, {"protocol", "host", "port", "entity_id"}}}},
     {"migrations", false, false,
-     {{"name", "TEXT", true, {}, 1},
-      {"ts", "TEXT", true, {}, 0},
-      {"down", "TEXT", false, {}, 0}},
+     {{"name", "TEXT", kNotNull, {}, 1},
+      {"ts", "TEXT", kNotNull, {}, 0},
+      {"down", "TEXT", kNullable, {}, 0}},
      {},
      {},
-     {},
+     0,
      {}},
     {"messages", true, false,
-     {{"conn_id", "BLOB", true, {}, 1},
-      {"internal_id", "INTEGER", true, {}, 2},
-      {"internal_ts", "TEXT", true, {}, 0},
-      {"internal_rcv_id", "INTEGER", false, {}, 0},
-      {"internal_snd_id", "INTEGER", false, {}, 0},
-      {"msg_type", "BLOB", true, {}, 0},
-      {"msg_body", "BLOB", true, "x''", 0},
-      {"msg_flags", "TEXT", false, {}, 0},
-      {"pq_encryption", "INTEGER", true, "0", 0}},
-     {},
+     {{"conn_id", "BLOB", kNotNull, {}, 1},
+      {"internal_id", "INTEGER", kNotNull, {}, 2},
+      {"internal_ts", "TEXT", kNotNull, {}, 0},
+      {"internal_rcv_id", "INTEGER", kNullable, {}, 0},
+      {"internal_snd_id", "INTEGER", kNullable, {}, 0},
+      {"msg_type", "BLOB", kNotNull, {}, 0},
+      {"msg_body", "BLOB", kNotNull, "x''", 0},
+      {"msg_flags", "TEXT", kNullable, {}, 0},
+      {"pq_encryption", "INTEGER", kNotNull, "0", 0}},
      {{{"conn_id"}, "connections", {"conn_id"}, "CASCADE", "NO ACTION"},
       {{"conn_id", "internal_rcv_id"}, "rcv_messages", {}, "CASCADE", "NO ACTION", true},
       {{"conn_id", "internal_snd_id"}, "snd_messages", {}, "CASCADE", "NO ACTION", true}},
      {},
+     0,
      {{"idx_messages_conn_id", false, {"conn_id"}},
       {"idx_messages_conn_id_internal_rcv_id", false, {"conn_id", "internal_rcv_id"}},
       {"idx_messages_conn_id_internal_snd_id", false, {"conn_id", "internal_snd_id"}},
       {"idx_messages_internal_ts", false, {"internal_ts"}},
       {"idx_messages_snd_expired", false, {"conn_id", "internal_snd_id", "internal_ts"}}}},
     {"rcv_messages", true, false,
-     {{"conn_id", "BLOB", true, {}, 1},
-      {"internal_rcv_id", "INTEGER", true, {}, 2},
-      {"internal_id", "INTEGER", true, {}, 0},
-      {"external_snd_id", "INTEGER", true, {}, 0},
-      {"broker_id", "BLOB", true, {}, 0},
-      {"broker_ts", "TEXT", true, {}, 0},
-      {"internal_hash", "BLOB", true, {}, 0},
-      {"external_prev_snd_hash", "BLOB", true, {}, 0},
-      {"integrity", "BLOB", true, {}, 0},
-      {"user_ack", "INTEGER", false, "0", 0},
-      {"rcv_queue_id", "INTEGER", false, {}, 0}},
-     {"CHECK (rcv_queue_id NOT NULL)"},
+     {{"conn_id", "BLOB", kNotNull, {}, 1},
+      {"internal_rcv_id", "INTEGER", kNotNull, {}, 2},
+      {"internal_id", "INTEGER", kNotNull, {}, 0},
+      {"external_snd_id", "INTEGER", kNotNull, {}, 0},
+      {"broker_id", "BLOB", kNotNull, {}, 0},
+      {"broker_ts", "TEXT", kNotNull, {}, 0},
+      {"internal_hash", "BLOB", kNotNull, {}, 0},
+      {"external_prev_snd_hash", "BLOB", kNotNull, {}, 0},
+      {"integrity", "BLOB", kNotNull, {}, 0},
+      {"user_ack", "INTEGER", kNullable, "0", 0},
+      {"rcv_queue_id", "INTEGER", kCheckNotNull, {}, 0}},
      {{{"conn_id", "internal_id"}, "messages", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_rcv_messages_conn_id_internal_id", false, {"conn_id", "internal_id"}}}},
     {"snd_messages", true, false,
-     {{"conn_id", "BLOB", true, {}, 1},
-      {"internal_snd_id", "INTEGER", true, {}, 2},
-      {"internal_id", "INTEGER", true, {}, 0},
-      {"internal_hash", "BLOB", true, {}, 0},
-      {"previous_msg_hash", "BLOB", true, "x''", 0},
-      {"retry_int_slow", "INTEGER", false, {}, 0},
-      {"retry_int_fast", "INTEGER", false, {}, 0},
-      {"rcpt_internal_id", "INTEGER", false, {}, 0},
-      {"rcpt_status", "TEXT", false, {}, 0},
-      {"msg_encrypt_key", "BLOB", false, {}, 0},
-      {"padded_msg_len", "INTEGER", false, {}, 0},
-      {"snd_message_body_id", "INTEGER", false, {}, 0}},
-     {},
+     {{"conn_id", "BLOB", kNotNull, {}, 1},
+      {"internal_snd_id", "INTEGER", kNotNull, {}, 2},
+      {"internal_id", "INTEGER", kNotNull, {}, 0},
+      {"internal_hash", "BLOB", kNotNull, {}, 0},
+      {"previous_msg_hash", "BLOB", kNotNull, "x''", 0},
+      {"retry_int_slow", "INTEGER", kNullable, {}, 0},
+      {"retry_int_fast", "INTEGER", kNullable, {}, 0},
+      {"rcpt_internal_id", "INTEGER", kNullable, {}, 0},
+      {"rcpt_status", "TEXT", kNullable, {}, 0},
+      {"msg_encrypt_key", "BLOB", kNullable, {}, 0},
+      {"padded_msg_len", "INTEGER", kNullable, {}, 0},
+      {"snd_message_body_id", "INTEGER", kNullable, {}, 0}},
      {{{"snd_message_body_id"}, "snd_message_bodies", {}, "SET NULL", "NO ACTION"},
       {{"conn_id", "internal_id"}, "messages", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_snd_messages_conn_id_internal_id", false, {"conn_id", "internal_id"}},
       {"idx_snd_messages_rcpt_internal_id", false, {"conn_id", "rcpt_internal_id"}},
       {"idx_snd_messages_snd_message_body_id", false, {"snd_message_body_id"}}}},
     {"snd_message_bodies", false, false,
-     {{"snd_message_body_id", "INTEGER", false, {}, 1},
-      {"agent_msg", "BLOB", true, "x''", 0}},
+     {{"snd_message_body_id", "INTEGER", kNullable, {}, 1},
+      {"agent_msg", "BLOB", kNotNull, "x''", 0}},
      {},
      {},
-     {},
+     0,
      {}},
     {"snd_message_deliveries", false, true,
-     {{"snd_message_delivery_id", "INTEGER", false, {}, 1},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"snd_queue_id", "INTEGER", true, {}, 0},
-      {"internal_id", "INTEGER", true, {}, 0},
-      {"failed", "INTEGER", false, "0", 0}},
-     {},
+     {{"snd_message_delivery_id", "INTEGER", kNullable, {}, 1},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"snd_queue_id", "INTEGER", kNotNull, {}, 0},
+      {"internal_id", "INTEGER", kNotNull, {}, 0},
+      {"failed", "INTEGER", kNullable, "0", 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"},
       {{"conn_id", "internal_id"}, "messages", {}, "CASCADE", "NO ACTION", true}},
      {},
+     0,
      {{"idx_snd_message_deliveries", false, {"conn_id", "snd_queue_id"}},
       {"idx_snd_message_deliveries_conn_id_internal_id", false, {"conn_id", "internal_id"}},
       {"idx_snd_message_deliveries_expired", false, {"conn_id", "snd_queue_id", "failed", "internal_id"}}}},
     {"ratchets", true, false,
-     {{"conn_id", "BLOB", true, {}, 1},
-      {"x3dh_priv_key_1", "BLOB", false, {}, 0},
-      {"x3dh_priv_key_2", "BLOB", false, {}, 0},
-      {"ratchet_state", "BLOB", false, {}, 0},
-      {"e2e_version", "INTEGER", true, "1", 0},
-      {"x3dh_pub_key_1", "BLOB", false, {}, 0},
-      {"x3dh_pub_key_2", "BLOB", false, {}, 0},
-      {"pq_priv_kem", "BLOB", false, {}, 0},
-      {"pq_pub_kem", "BLOB", false, {}, 0}},
-     {},
+     {{"conn_id", "BLOB", kNotNull, {}, 1},
+      {"x3dh_priv_key_1", "BLOB", kNullable, {}, 0},
+      {"x3dh_priv_key_2", "BLOB", kNullable, {}, 0},
+      {"ratchet_state", "BLOB", kNullable, {}, 0},
+      {"e2e_version", "INTEGER", kNotNull, "1", 0},
+      {"x3dh_pub_key_1", "BLOB", kNullable, {}, 0},
+      {"x3dh_pub_key_2", "BLOB", kNullable, {}, 0},
+      {"pq_priv_kem", "BLOB", kNullable, {}, 0},
+      {"pq_pub_kem", "BLOB", kNullable, {}, 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_ratchets_conn_id", false, {"conn_id"}}}},
     {"skipped_messages", false, false,
-     {{"skipped_message_id", "INTEGER", false, {}, 1},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"header_key", "BLOB", true, {}, 0},
-      {"msg_n", "INTEGER", true, {}, 0},
-      {"msg_key", "BLOB", true, {}, 0}},
-     {},
+     {{"skipped_message_id", "INTEGER", kNullable, {}, 1},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"header_key", "BLOB", kNotNull, {}, 0},
+      {"msg_n", "INTEGER", kNotNull, {}, 0},
+      {"msg_key", "BLOB", kNotNull, {}, 0}},
      {{{"conn_id"}, "ratchets", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_skipped_messages_conn_id", false, {"conn_id"}}}},
     {"encrypted_rcv_message_hashes", false, false,
-     {{"encrypted_rcv_message_hash_id", "INTEGER", false, {}, 1},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"hash", "BLOB", true, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"encrypted_rcv_message_hash_id", "INTEGER", kNullable, {}, 1},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"hash", "BLOB", kNotNull, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_encrypted_rcv_message_hashes_hash", false, {"conn_id", "hash"}},
       {"idx_encrypted_rcv_message_hashes_created_at", false, {"created_at"}}}},
     {"processed_ratchet_key_hashes", false, false,
-     {{"processed_ratchet_key_hash_id", "INTEGER", false, {}, 1},
-      {"conn_id", "BLOB", true, {}, 0},
-      {"hash", "BLOB", true, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"processed_ratchet_key_hash_id", "INTEGER", kNullable, {}, 1},
+      {"conn_id", "BLOB", kNotNull, {}, 0},
+      {"hash", "BLOB", kNotNull, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"conn_id"}, "connections", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_processed_ratchet_key_hashes_hash", false, {"conn_id", "hash"}},
       {"idx_processed_ratchet_key_hashes_created_at", false, {"created_at"}}}},
     {"ntf_servers", true, false,
-     {{"ntf_host", "TEXT", true, {}, 1},
-      {"ntf_port", "TEXT", true, {}, 2},
-      {"ntf_key_hash", "BLOB", true, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
+     {{"ntf_host", "TEXT", kNotNull, {}, 1},
+      {"ntf_port", "TEXT", kNotNull, {}, 2},
+      {"ntf_key_hash", "BLOB", kNotNull, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {},
      {},
-     {},
+     0,
      {}},
     {"ntf_tokens", true, false,
-     {{"provider", "TEXT", true, {}, 1},
-      {"device_token", "BLOB", true, {}, 2},
-      {"ntf_host", "TEXT", true, {}, 3},
-      {"ntf_port", "TEXT", true, {}, 4},
-      {"tkn_id", "BLOB", false, {}, 0},
-      {"tkn_pub_key", "BLOB", true, {}, 0},
-      {"tkn_priv_key", "BLOB", true, {}, 0},
-      {"tkn_pub_dh_key", "BLOB", true, {}, 0},
-      {"tkn_priv_dh_key", "BLOB", true, {}, 0},
-      {"tkn_dh_secret", "BLOB", false, {}, 0},
-      {"tkn_status", "TEXT", true, {}, 0},
-      {"tkn_action", "BLOB", false, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0},
-      {"ntf_mode", "TEXT", false, {}, 0}},
-     {},
+     {{"provider", "TEXT", kNotNull, {}, 1},
+      {"device_token", "BLOB", kNotNull, {}, 2},
+      {"ntf_host", "TEXT", kNotNull, {}, 3},
+      {"ntf_port", "TEXT", kNotNull, {}, 4},
+      {"tkn_id", "BLOB", kNullable, {}, 0},
+      {"tkn_pub_key", "BLOB", kNotNull, {}, 0},
+      {"tkn_priv_key", "BLOB", kNotNull, {}, 0},
+      {"tkn_pub_dh_key", "BLOB", kNotNull, {}, 0},
+      {"tkn_priv_dh_key", "BLOB", kNotNull, {}, 0},
+      {"tkn_dh_secret", "BLOB", kNullable, {}, 0},
+      {"tkn_status", "TEXT", kNotNull, {}, 0},
+      {"tkn_action", "BLOB", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"ntf_mode", "TEXT", kNullable, {}, 0}},
      {{{"ntf_host", "ntf_port"}, "ntf_servers", {}, "RESTRICT", "CASCADE"}},
      {},
+     0,
      {{"idx_ntf_tokens_ntf_host_ntf_port", false, {"ntf_host", "ntf_port"}}}},
     {"ntf_tokens_to_delete", false, false,
-     {{"ntf_token_to_delete_id", "INTEGER", false, {}, 1},
-      {"ntf_host", "TEXT", true, {}, 0},
-      {"ntf_port", "TEXT", true, {}, 0},
-      {"ntf_key_hash", "BLOB", true, {}, 0},
-      {"tkn_id", "BLOB", true, {}, 0},
-      {"tkn_priv_key", "BLOB", true, {}, 0},
-      {"del_failed", "INTEGER", false, "0", 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0}},
+     {{"ntf_token_to_delete_id", "INTEGER", kNullable, {}, 1},
+      {"ntf_host", "TEXT", kNotNull, {}, 0},
+      {"ntf_port", "TEXT", kNotNull, {}, 0},
+      {"ntf_key_hash", "BLOB", kNotNull, {}, 0},
+      {"tkn_id", "BLOB", kNotNull, {}, 0},
+      {"tkn_priv_key", "BLOB", kNotNull, {}, 0},
+      {"del_failed", "INTEGER", kNullable, "0", 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {},
      {},
-     {},
+     0,
      {}},
     {"ntf_subscriptions", true, false,
-     {{"conn_id", "BLOB", true, {}, 1},
-      {"qmp_host", "TEXT", false, {}, 0},
-      {"qmp_port", "TEXT", false, {}, 0},
-      {"qmp_ntf_id", "BLOB", false, {}, 0},
-      {"ntf_host", "TEXT", true, {}, 0},
-      {"ntf_port", "TEXT", true, {}, 0},
-      {"ntf_sub_id", "BLOB", false, {}, 0},
-      {"ntf_sub_status", "TEXT", true, {}, 0},
-      {"ntf_sub_action", "TEXT", false, {}, 0},
-      {"ntf_sub_qmp_action", "TEXT", false, {}, 0},
-      {"ntf_sub_action_ts", "TEXT", false, {}, 0},
-      {"updated_by_supervisor", "INTEGER", true, "0", 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0},
-      {"qmp_server_key_hash", "BLOB", false, {}, 0},
-      {"ntf_failed", "INTEGER", false, "0", 0},
-      {"qmp_failed", "INTEGER", false, "0", 0}},
-     {},
+     {{"conn_id", "BLOB", kNotNull, {}, 1},
+      {"qmp_host", "TEXT", kNullable, {}, 0},
+      {"qmp_port", "TEXT", kNullable, {}, 0},
+      {"qmp_ntf_id", "BLOB", kNullable, {}, 0},
+      {"ntf_host", "TEXT", kNotNull, {}, 0},
+      {"ntf_port", "TEXT", kNotNull, {}, 0},
+      {"ntf_sub_id", "BLOB", kNullable, {}, 0},
+      {"ntf_sub_status", "TEXT", kNotNull, {}, 0},
+      {"ntf_sub_action", "TEXT", kNullable, {}, 0},
+      {"ntf_sub_qmp_action", "TEXT", kNullable, {}, 0},
+      {"ntf_sub_action_ts", "TEXT", kNullable, {}, 0},
+      {"updated_by_supervisor", "INTEGER", kNotNull, "0", 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"qmp_server_key_hash", "BLOB", kNullable, {}, 0},
+      {"ntf_failed", "INTEGER", kNullable, "0", 0},
+      {"qmp_failed", "INTEGER", kNullable, "0", 0}},
      {{{"qmp_host", "qmp_port"}, "servers", {"host", "port"}, "SET NULL", "CASCADE"},
       {{"ntf_host", "ntf_port"}, "ntf_servers", {}, "RESTRICT", "CASCADE"}},
      {},
+     0,
      {{"idx_ntf_subscriptions_qmp_host_qmp_port", false, {"qmp_host", "qmp_port"}},
       {"idx_ntf_subscriptions_ntf_host_ntf_port", false, {"ntf_host", "ntf_port"}}}},
     {"qftp_servers", false, false,
-     {{"qftp_server_id", "INTEGER", false, {}, 1},
-      {"qftp_host", "TEXT", true, {}, 0},
-      {"qftp_port", "TEXT", true, {}, 0},
-      {"qftp_key_hash", "BLOB", true, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"qftp_server_id", "INTEGER", kNullable, {}, 1},
+      {"qftp_host", "TEXT", kNotNull, {}, 0},
+      {"qftp_port", "TEXT", kNotNull, {}, 0},
+      {"qftp_key_hash", "BLOB", kNotNull, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {},
      {{"qftp_host", "qftp_port", "qftp_key_hash"}},
+     0,
      {}},
     {"rcv_files", false, false,
-     {{"rcv_file_id", "INTEGER", false, {}, 1},
-      {"rcv_file_entity_id", "BLOB", true, {}, 0},
-      {"user_id", "INTEGER", true, {}, 0},
-      {"size", "INTEGER", true, {}, 0},
-      {"digest", "BLOB", true, {}, 0},
-      {"key", "BLOB", true, {}, 0},
-      {"nonce", "BLOB", true, {}, 0},
-      {"chunk_size", "INTEGER", true, {}, 0},
-      {"prefix_path", "TEXT", true, {}, 0},
-      {"tmp_path", "TEXT", false, {}, 0},
-      {"save_path", "TEXT", true, {}, 0},
-      {"status", "TEXT", true, {}, 0},
-      {"deleted", "INTEGER", true, "0", 0},
-      {"error", "TEXT", false, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0},
-      {"save_file_key", "BLOB", false, {}, 0},
-      {"save_file_nonce", "BLOB", false, {}, 0},
-      {"failed", "INTEGER", false, "0", 0},
-      {"redirect_id", "INTEGER", false, {}, 0},
-      {"redirect_entity_id", "BLOB", false, {}, 0},
-      {"redirect_size", "INTEGER", false, {}, 0},
-      {"redirect_digest", "BLOB", false, {}, 0},
-      {"approved_relays", "INTEGER", true, "0", 0}},
-     {},
+     {{"rcv_file_id", "INTEGER", kNullable, {}, 1},
+      {"rcv_file_entity_id", "BLOB", kNotNull, {}, 0},
+      {"user_id", "INTEGER", kNotNull, {}, 0},
+      {"size", "INTEGER", kNotNull, {}, 0},
+      {"digest", "BLOB", kNotNull, {}, 0},
+      {"key", "BLOB", kNotNull, {}, 0},
+      {"nonce", "BLOB", kNotNull, {}, 0},
+      {"chunk_size", "INTEGER", kNotNull, {}, 0},
+      {"prefix_path", "TEXT", kNotNull, {}, 0},
+      {"tmp_path", "TEXT", kNullable, {}, 0},
+      {"save_path", "TEXT", kNotNull, {}, 0},
+      {"status", "TEXT", kNotNull, {}, 0},
+      {"deleted", "INTEGER", kNotNull, "0", 0},
+      {"error", "TEXT", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"save_file_key", "BLOB", kNullable, {}, 0},
+      {"save_file_nonce", "BLOB", kNullable, {}, 0},
+      {"failed", "INTEGER", kNullable, "0", 0},
+      {"redirect_id", "INTEGER", kNullable, {}, 0},
+      {"redirect_entity_id", "BLOB", kNullable, {}, 0},
+      {"redirect_size", "INTEGER", kNullable, {}, 0},
+      {"redirect_digest", "BLOB", kNullable, {}, 0},
+      {"approved_relays", "INTEGER", kNotNull, "0", 0}},
      {{{"user_id"}, "users", {}, "CASCADE", "NO ACTION"},
       {{"redirect_id"}, "rcv_files", {}, "SET NULL", "NO ACTION"}},
      {{"rcv_file_entity_id"}},
+     0,
      {{"idx_rcv_files_user_id", false, {"user_id"}},
       {"idx_rcv_files_status_created_at", false, {"status", "created_at"}},
       {"idx_rcv_files_redirect_id", false, {"redirect_id"}}}},
     {"rcv_file_chunks", false, false,
-     {{"rcv_file_chunk_id", "INTEGER", false, {}, 1},
-      {"rcv_file_id", "INTEGER", true, {}, 0},
-      {"chunk_no", "INTEGER", true, {}, 0},
-      {"chunk_size", "INTEGER", true, {}, 0},
-      {"digest", "BLOB", true, {}, 0},
-      {"tmp_path", "TEXT", false, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"rcv_file_chunk_id", "INTEGER", kNullable, {}, 1},
+      {"rcv_file_id", "INTEGER", kNotNull, {}, 0},
+      {"chunk_no", "INTEGER", kNotNull, {}, 0},
+      {"chunk_size", "INTEGER", kNotNull, {}, 0},
+      {"digest", "BLOB", kNotNull, {}, 0},
+      {"tmp_path", "TEXT", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"rcv_file_id"}, "rcv_files", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_rcv_file_chunks_rcv_file_id", false, {"rcv_file_id"}}}},
     {"rcv_file_chunk_replicas", false, false,
-     {{"rcv_file_chunk_replica_id", "INTEGER", false, {}, 1},
-      {"rcv_file_chunk_id", "INTEGER", true, {}, 0},
-      {"replica_number", "INTEGER", true, {}, 0},
-      {"qftp_server_id", "INTEGER", true, {}, 0},
-      {"replica_id", "BLOB", true, {}, 0},
-      {"replica_key", "BLOB", true, {}, 0},
-      {"received", "INTEGER", true, "0", 0},
-      {"delay", "INTEGER", false, {}, 0},
-      {"retries", "INTEGER", true, "0", 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"rcv_file_chunk_replica_id", "INTEGER", kNullable, {}, 1},
+      {"rcv_file_chunk_id", "INTEGER", kNotNull, {}, 0},
+      {"replica_number", "INTEGER", kNotNull, {}, 0},
+      {"qftp_server_id", "INTEGER", kNotNull, {}, 0},
+      {"replica_id", "BLOB", kNotNull, {}, 0},
+      {"replica_key", "BLOB", kNotNull, {}, 0},
+      {"received", "INTEGER", kNotNull, "0", 0},
+      {"delay", "INTEGER", kNullable, {}, 0},
+      {"retries", "INTEGER", kNotNull, "0", 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"rcv_file_chunk_id"}, "rcv_file_chunks", {}, "CASCADE", "NO ACTION"},
       {{"qftp_server_id"}, "qftp_servers", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_rcv_file_chunk_replicas_qftp_server_id", false, {"qftp_server_id"}},
       {"idx_rcv_file_chunk_replicas_rcv_file_chunk_id", false, {"rcv_file_chunk_id"}},
       {"idx_rcv_file_chunk_replicas_pending", false, {"received", "replica_number"}}}},
     {"snd_files", false, false,
-     {{"snd_file_id", "INTEGER", false, {}, 1},
-      {"snd_file_entity_id", "BLOB", true, {}, 0},
-      {"user_id", "INTEGER", true, {}, 0},
-      {"num_recipients", "INTEGER", true, {}, 0},
-      {"digest", "BLOB", false, {}, 0},
-      {"key", "BLOB", true, {}, 0},
-      {"nonce", "BLOB", true, {}, 0},
-      {"path", "TEXT", true, {}, 0},
-      {"prefix_path", "TEXT", false, {}, 0},
-      {"status", "TEXT", true, {}, 0},
-      {"deleted", "INTEGER", true, "0", 0},
-      {"error", "TEXT", false, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0},
-      {"src_file_key", "BLOB", false, {}, 0},
-      {"src_file_nonce", "BLOB", false, {}, 0},
-      {"failed", "INTEGER", false, "0", 0},
-      {"redirect_size", "INTEGER", false, {}, 0},
-      {"redirect_digest", "BLOB", false, {}, 0}},
-     {},
+     {{"snd_file_id", "INTEGER", kNullable, {}, 1},
+      {"snd_file_entity_id", "BLOB", kNotNull, {}, 0},
+      {"user_id", "INTEGER", kNotNull, {}, 0},
+      {"num_recipients", "INTEGER", kNotNull, {}, 0},
+      {"digest", "BLOB", kNullable, {}, 0},
+      {"key", "BLOB", kNotNull, {}, 0},
+      {"nonce", "BLOB", kNotNull, {}, 0},
+      {"path", "TEXT", kNotNull, {}, 0},
+      {"prefix_path", "TEXT", kNullable, {}, 0},
+      {"status", "TEXT", kNotNull, {}, 0},
+      {"deleted", "INTEGER", kNotNull, "0", 0},
+      {"error", "TEXT", kNullable, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"src_file_key", "BLOB", kNullable, {}, 0},
+      {"src_file_nonce", "BLOB", kNullable, {}, 0},
+      {"failed", "INTEGER", kNullable, "0", 0},
+      {"redirect_size", "INTEGER", kNullable, {}, 0},
+      {"redirect_digest", "BLOB", kNullable, {}, 0}},
      {{{"user_id"}, "users", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_snd_files_user_id", false, {"user_id"}},
       {"idx_snd_files_snd_file_entity_id", false, {"snd_file_entity_id"}},
       {"idx_snd_files_status_created_at", false, {"status", "created_at"}}}},
     {"snd_file_chunks", false, false,
-     {{"snd_file_chunk_id", "INTEGER", false, {}, 1},
-      {"snd_file_id", "INTEGER", true, {}, 0},
-      {"chunk_no", "INTEGER", true, {}, 0},
-      {"chunk_offset", "INTEGER", true, {}, 0},
-      {"chunk_size", "INTEGER", true, {}, 0},
-      {"digest", "BLOB", true, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"snd_file_chunk_id", "INTEGER", kNullable, {}, 1},
+      {"snd_file_id", "INTEGER", kNotNull, {}, 0},
+      {"chunk_no", "INTEGER", kNotNull, {}, 0},
+      {"chunk_offset", "INTEGER", kNotNull, {}, 0},
+      {"chunk_size", "INTEGER", kNotNull, {}, 0},
+      {"digest", "BLOB", kNotNull, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"snd_file_id"}, "snd_files", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_snd_file_chunks_snd_file_id", false, {"snd_file_id"}}}},
     {"snd_file_chunk_replicas", false, false,
-     {{"snd_file_chunk_replica_id", "INTEGER", false, {}, 1},
-      {"snd_file_chunk_id", "INTEGER", true, {}, 0},
-      {"replica_number", "INTEGER", true, {}, 0},
-      {"qftp_server_id", "INTEGER", true, {}, 0},
-      {"replica_id", "BLOB", true, {}, 0},
-      {"replica_key", "BLOB", true, {}, 0},
-      {"replica_status", "TEXT", true, {}, 0},
-      {"delay", "INTEGER", false, {}, 0},
-      {"retries", "INTEGER", true, "0", 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"snd_file_chunk_replica_id", "INTEGER", kNullable, {}, 1},
+      {"snd_file_chunk_id", "INTEGER", kNotNull, {}, 0},
+      {"replica_number", "INTEGER", kNotNull, {}, 0},
+      {"qftp_server_id", "INTEGER", kNotNull, {}, 0},
+      {"replica_id", "BLOB", kNotNull, {}, 0},
+      {"replica_key", "BLOB", kNotNull, {}, 0},
+      {"replica_status", "TEXT", kNotNull, {}, 0},
+      {"delay", "INTEGER", kNullable, {}, 0},
+      {"retries", "INTEGER", kNotNull, "0", 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"snd_file_chunk_id"}, "snd_file_chunks", {}, "CASCADE", "NO ACTION"},
       {{"qftp_server_id"}, "qftp_servers", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_snd_file_chunk_replicas_qftp_server_id", false, {"qftp_server_id"}},
       {"idx_snd_file_chunk_replicas_snd_file_chunk_id", false, {"snd_file_chunk_id"}},
       {"idx_snd_file_chunk_replicas_pending", false, {"replica_status", "replica_number"}}}},
     {"snd_file_chunk_replica_recipients", false, false,
-     {{"snd_file_chunk_replica_recipient_id", "INTEGER", false, {}, 1},
-      {"snd_file_chunk_replica_id", "INTEGER", true, {}, 0},
-      {"rcv_replica_id", "BLOB", true, {}, 0},
-      {"rcv_replica_key", "BLOB", true, {}, 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
-     {},
+     {{"snd_file_chunk_replica_recipient_id", "INTEGER", kNullable, {}, 1},
+      {"snd_file_chunk_replica_id", "INTEGER", kNotNull, {}, 0},
+      {"rcv_replica_id", "BLOB", kNotNull, {}, 0},
+      {"rcv_replica_key", "BLOB", kNotNull, {}, 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {{{"snd_file_chunk_replica_id"}, "snd_file_chunk_replicas", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_snd_file_chunk_replica_recipients_snd_file_chunk_replica_id", false, {"snd_file_chunk_replica_id"}}}},
     {"deleted_snd_chunk_replicas", false, false,
-     {{"deleted_snd_chunk_replica_id", "INTEGER", false, {}, 1},
-      {"user_id", "INTEGER", true, {}, 0},
-      {"qftp_server_id", "INTEGER", true, {}, 0},
-      {"replica_id", "BLOB", true, {}, 0},
-      {"replica_key", "BLOB", true, {}, 0},
-      {"chunk_digest", "BLOB", true, {}, 0},
-      {"delay", "INTEGER", false, {}, 0},
-      {"retries", "INTEGER", true, "0", 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0},
-      {"failed", "INTEGER", false, "0", 0}},
-     {},
+     {{"deleted_snd_chunk_replica_id", "INTEGER", kNullable, {}, 1},
+      {"user_id", "INTEGER", kNotNull, {}, 0},
+      {"qftp_server_id", "INTEGER", kNotNull, {}, 0},
+      {"replica_id", "BLOB", kNotNull, {}, 0},
+      {"replica_key", "BLOB", kNotNull, {}, 0},
+      {"chunk_digest", "BLOB", kNotNull, {}, 0},
+      {"delay", "INTEGER", kNullable, {}, 0},
+      {"retries", "INTEGER", kNotNull, "0", 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"failed", "INTEGER", kNullable, "0", 0}},
      {{{"user_id"}, "users", {}, "CASCADE", "NO ACTION"},
       {{"qftp_server_id"}, "qftp_servers", {}, "CASCADE", "NO ACTION"}},
      {},
+     0,
      {{"idx_deleted_snd_chunk_replicas_qftp_server_id", false, {"qftp_server_id"}},
       {"idx_deleted_snd_chunk_replicas_user_id", false, {"user_id"}},
       {"idx_deleted_snd_chunk_replicas_pending", false, {"created_at"}}}},
     {"servers_stats", false, false,
-     {{"servers_stats_id", "INTEGER", false, {}, 1},
-      {"servers_stats", "TEXT", false, {}, 0},
-      {"started_at", "TEXT", true, "datetime('now')", 0},
-      {"created_at", "TEXT", true, "datetime('now')", 0},
-      {"updated_at", "TEXT", true, "datetime('now')", 0}},
+     {{"servers_stats_id", "INTEGER", kNullable, {}, 1},
+      {"servers_stats", "TEXT", kNullable, {}, 0},
+      {"started_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"created_at", "TEXT", kNotNull, "datetime('now')", 0},
+      {"updated_at", "TEXT", kNotNull, "datetime('now')", 0}},
      {},
      {},
-     {},
+     0,
      {}},
   };
   return tables;
@@ -670,124 +632,26 @@ const std::vector<std::string> kMigrationNames = {
 };
 constexpr std::size_t kWithoutDown = 13;
 
-// ---- reading the database -----------------------------------------------------------
-
-std::string join(const std::vector<std::string>& items, std::string_view sep = ", ") {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
-std::optional<std::string> optText(const DB::SQLData& v) {
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  return std::nullopt;
-}
-std::string text(const DB::SQLData& v) { return optText(v).value_or(std::string(DB::sqlTypeName(v))); }
-std::int64_t number(const DB::SQLData& v) {
-  if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
-  ADD_FAILURE() << "expected an INTEGER, found " << DB::sqlTypeName(v);
-  return -1;
-}
-
-// The SQL text with comments removed, upper-cased, whitespace collapsed and
-// no space next to parentheses and commas, so that constraints can be found
-// however the definition is laid out.
-std::string normalized(std::string_view sql) {
-  std::string out;
-  bool space = false;
-  auto put = [&](char c) {
-    if (c == ' ') {
-      space = true;
-      return;
-    }
-    const bool tight = c == '(' || c == ')' || c == ',';
-    if (space && !tight && !out.empty() && out.back() != '(' && out.back() != ',') out += ' ';
-    space = false;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  };
-  for (std::size_t i = 0; i < sql.size(); ++i) {
-    const char c = sql[i];
-    if (c == '\'') {  // a string literal, kept as it is
-      const std::size_t end = sql.find('\'', i + 1);
-      const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 1;
-      for (std::size_t j = i; j < stop; ++j) put(sql[j]);
-      i = stop - 1;
-    } else if (sql.substr(i, 2) == "--") {
-      i = std::min(sql.find('\n', i), sql.size());
-      put(' ');
-    } else if (sql.substr(i, 2) == "/*") {
-      i = std::min(sql.find("*/", i + 2) + 1, sql.size());
-      put(' ');
-    } else {
-      put(std::isspace(static_cast<unsigned char>(c)) ? ' ' : c);
-    }
-  }
-  return out;
-}
-
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
-std::string describe(const ExpectedForeignKey& fk) {
-  std::string s = "(" + join(fk.from) + ") -> " + fk.table;
-  if (!fk.to.empty()) s += " (" + join(fk.to) + ")";
-  return s + " ON DELETE " + fk.onDelete + " ON UPDATE " + fk.onUpdate;
-}
-
 // A new agent database in a temporary directory, opened with the program's
 // migration list.
-class AgentSchemaTest : public ::testing::Test {
+class AgentSchemaTest : public MigrationFixture {
  protected:
+  AgentSchemaTest()
+      : MigrationFixture({App::appMigrations(), "agent_schema", "x_agent.db", {}, MigrationConfirmation::MCYesUp}) {}
+
   void SetUp() override {
-    std::string templ = (fs::path(::testing::TempDir()) / "agent_schema_XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    MigrationFixture::SetUp();
     startedAt_ = utcNow();
-    std::istringstream in;
-    std::ostringstream out;
-    Console console{in, out, [](int status) { throw std::runtime_error("exit " + std::to_string(status)); }};
-    const DBOpts opts{(dir_ / "x_agent.db").string(), {}, kit::Secret(std::string_view()), true, false,
-                      DB::TQSlow{0}};
-    const MigrationConfig config{MigrationConfirmation::MCYesUp, std::nullopt};
-    auto opened = createDBStore(opts, App::appMigrations(), config, console);
-    ASSERT_TRUE(opened.ok()) << migrationErrorJSON(opened.error());
-    store_ = *opened;
+    open(App::appMigrations());
     finishedAt_ = utcNow();
-    EXPECT_EQ(out.str(), "");
-  }
-  void TearDown() override {
-    if (store_) closeDBStore(*store_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    EXPECT_EQ(consoleOutput_.str(), "");
   }
 
   std::vector<DB::Row> rows(std::string_view sql, const DB::Params& params = {}) {
-    return Common::withConnectionPriority(*store_, false, [&](DB::Connection& db) {
-      return DB::query(db, sql, params, [](const DB::Row& r) { return r; });
-    });
+    return Testing::rows(*store_, sql, params);
   }
   std::int64_t count(std::string_view sql, const DB::Params& params = {}) {
-    const auto r = rows(sql, params);
-    if (r.size() != 1 || r[0].size() != 1) {
-      ADD_FAILURE() << "not one value: " << sql;
-      return -1;
-    }
-    return number(r[0][0]);
+    return Testing::count(*store_, sql, params);
   }
   // Runs a script in one transaction; committed when it all succeeds.
   void exec(std::string_view script) {
@@ -816,137 +680,13 @@ class AgentSchemaTest : public ::testing::Test {
     }
   }
 
-  // Every difference between the database and the expected tables.
-  std::vector<std::string> schemaDifferences();
-
-  fs::path dir_;
-  std::shared_ptr<DBStore> store_;
   std::string startedAt_, finishedAt_;  // UTC times, to the second, around the open
 };
-
-std::vector<std::string> AgentSchemaTest::schemaDifferences() {
-  std::vector<std::string> diffs;
-  std::map<std::string, std::string> sqlOf;
-  for (const auto& r : rows("SELECT name, sql FROM sqlite_master WHERE type = 'table'")) sqlOf[text(r[0])] = text(r[1]);
-  std::set<std::string> expectedNames = {"sqlite_sequence"};
-
-  for (const ExpectedTable& t : expectedTables()) {
-    expectedNames.insert(t.name);
-    const std::string where = "table `" + t.name + "`: ";
-    if (!sqlOf.count(t.name)) {
-      diffs.push_back(where + "missing");
-      continue;
-    }
-    const std::string sql = normalized(sqlOf[t.name]);
-
-    const auto flags = rows("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?", {t.name});
-    if (flags.size() == 1 && (number(flags[0][0]) != 0) != t.withoutRowid)
-      diffs.push_back(where + (t.withoutRowid ? "should be WITHOUT ROWID" : "should not be WITHOUT ROWID"));
-    if ((sql.find("AUTOINCREMENT") != std::string::npos) != t.autoincrement)
-      diffs.push_back(where + (t.autoincrement ? "AUTOINCREMENT missing" : "unexpected AUTOINCREMENT"));
-
-    // Columns: order first, then each column's attributes.
-    std::vector<std::string> names, expectedColumns;
-    std::map<std::string, ExpectedColumn> found;
-    for (const auto& r : rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid",
-                              {t.name})) {
-      ExpectedColumn c{text(r[0]), text(r[1]), number(r[2]) != 0, optText(r[3]), static_cast<int>(number(r[4]))};
-      names.push_back(c.name);
-      found.emplace(c.name, c);
-    }
-    for (const ExpectedColumn& c : t.columns) expectedColumns.push_back(c.name);
-    if (names != expectedColumns)
-      diffs.push_back(where + "columns (" + join(names) + "), expected (" + join(expectedColumns) + ")");
-    for (const ExpectedColumn& want : t.columns) {
-      auto it = found.find(want.name);
-      if (it == found.end()) continue;
-      const ExpectedColumn& got = it->second;
-      const std::string col = where + "column `" + want.name + "`: ";
-      if (got.type != want.type) diffs.push_back(col + "type " + got.type + ", expected " + want.type);
-      if (got.notNull != want.notNull)
-        diffs.push_back(col + (want.notNull ? "should be NOT NULL" : "should not be NOT NULL"));
-      if (got.dflt != want.dflt)
-        diffs.push_back(col + "default " + got.dflt.value_or("none") + ", expected " + want.dflt.value_or("none"));
-      if (got.pk != want.pk)
-        diffs.push_back(col + "primary key position " + std::to_string(got.pk) + ", expected " +
-                        std::to_string(want.pk));
-    }
-
-    // CHECK constraints: each one present, and no others.
-    for (const std::string& check : t.checks)
-      if (sql.find(normalized(check)) == std::string::npos) diffs.push_back(where + "missing " + check);
-    if (occurrences(sql, "CHECK(") != t.checks.size())
-      diffs.push_back(where + std::to_string(occurrences(sql, "CHECK(")) + " CHECK constraints, expected " +
-                      std::to_string(t.checks.size()));
-
-    // Foreign keys, as sets (SQLite numbers them in reverse order of declaration).
-    std::map<std::int64_t, ExpectedForeignKey> byId;
-    for (const auto& r : rows("SELECT id, \"table\", \"from\", \"to\", on_delete, on_update "
-                              "FROM pragma_foreign_key_list(?) ORDER BY id, seq",
-                              {t.name})) {
-      ExpectedForeignKey& fk = byId[number(r[0])];
-      fk.table = text(r[1]);
-      fk.from.push_back(text(r[2]));
-      if (auto to = optText(r[3])) fk.to.push_back(*to);
-      fk.onDelete = text(r[4]);
-      fk.onUpdate = text(r[5]);
-    }
-    std::multiset<std::string> gotFks, wantFks;
-    for (const auto& [id, fk] : byId) gotFks.insert(describe(fk));
-    std::size_t deferred = 0;
-    for (const ExpectedForeignKey& fk : t.foreignKeys) {
-      wantFks.insert(describe(fk));
-      deferred += fk.deferred ? 1 : 0;
-    }
-    for (const std::string& fk : wantFks)
-      if (!gotFks.count(fk)) diffs.push_back(where + "missing foreign key " + fk);
-    for (const std::string& fk : gotFks)
-      if (!wantFks.count(fk)) diffs.push_back(where + "unexpected foreign key " + fk);
-    if (occurrences(sql, "DEFERRABLE INITIALLY DEFERRED") != deferred)
-      diffs.push_back(where + std::to_string(occurrences(sql, "DEFERRABLE INITIALLY DEFERRED")) +
-                      " deferred foreign keys, expected " + std::to_string(deferred));
-
-    // Indexes: explicit ones by name, UNIQUE constraints by their columns.
-    std::map<std::string, ExpectedIndex> explicitIndexes;
-    std::multiset<std::string> gotUniques, wantUniques;
-    for (const auto& r : rows("SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)", {t.name})) {
-      ExpectedIndex index{text(r[0]), number(r[1]) != 0, {}};
-      for (const auto& c : rows("SELECT name FROM pragma_index_info(?) ORDER BY seqno", {index.name}))
-        index.columns.push_back(optText(c[0]).value_or("<expression>"));
-      if (number(r[3]) != 0) diffs.push_back(where + "index `" + index.name + "` is partial");
-      const std::string origin = text(r[2]);
-      if (origin == "c") explicitIndexes.emplace(index.name, index);
-      if (origin == "u") gotUniques.insert(join(index.columns));
-    }
-    for (const auto& u : t.uniques) wantUniques.insert(join(u));
-    for (const std::string& u : wantUniques)
-      if (!gotUniques.count(u)) diffs.push_back(where + "missing UNIQUE (" + u + ")");
-    for (const std::string& u : gotUniques)
-      if (!wantUniques.count(u)) diffs.push_back(where + "unexpected UNIQUE (" + u + ")");
-    for (const ExpectedIndex& want : t.indexes) {
-      auto it = explicitIndexes.find(want.name);
-      if (it == explicitIndexes.end()) {
-        diffs.push_back(where + "missing index `" + want.name + "`");
-        continue;
-      }
-      if (it->second.unique != want.unique)
-        diffs.push_back(where + "index `" + want.name + (want.unique ? "` should be UNIQUE" : "` should not be UNIQUE"));
-      if (it->second.columns != want.columns)
-        diffs.push_back(where + "index `" + want.name + "` on (" + join(it->second.columns) + "), expected (" +
-                        join(want.columns) + ")");
-      explicitIndexes.erase(it);
-    }
-    for (const auto& [name, index] : explicitIndexes) diffs.push_back(where + "unexpected index `" + name + "`");
-  }
-  for (const auto& [name, sql] : sqlOf)
-    if (!expectedNames.count(name)) diffs.push_back("unexpected table `" + name + "`");
-  return diffs;
-}
 
 // ---- the new database ---------------------------------------------------------------
 
 TEST_F(AgentSchemaTest, NewDatabaseHasExactlyTheExpectedTablesAndIndexes) {
-  const std::vector<std::string> diffs = schemaDifferences();
+  const std::vector<std::string> diffs = schemaDifferences(*store_, expectedTables());
   EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences:\n" << join(diffs, "\n");
 
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 35);  // 33 + migrations + sequence
@@ -958,23 +698,7 @@ TEST_F(AgentSchemaTest, NewDatabaseHasExactlyTheExpectedTablesAndIndexes) {
 }
 
 TEST_F(AgentSchemaTest, EveryTableIsStrictAndItsDefinitionSaysSo) {
-  const auto tables = rows("SELECT m.name, m.sql, l.wr, l.strict FROM sqlite_master m "
-                           "JOIN pragma_table_list l ON l.schema = 'main' AND l.name = m.name "
-                           "WHERE m.type = 'table' AND m.name <> 'sqlite_sequence'");
-  EXPECT_EQ(tables.size(), 34u);
-  for (const auto& r : tables) {
-    const std::string name = text(r[0]), sql = text(r[1]);
-    SCOPED_TRACE(name);
-    EXPECT_EQ(number(r[3]), 1);
-    std::string lower = sql;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (number(r[2]) != 0) {
-      EXPECT_THAT(sql, ::testing::EndsWith(", STRICT"));
-      EXPECT_THAT(lower, ::testing::EndsWith(") without rowid, strict"));
-    } else {
-      EXPECT_THAT(sql, ::testing::EndsWith(") STRICT"));
-    }
-  }
+  EXPECT_EQ(expectEveryTableStrict(*store_), 34u);
 }
 
 TEST_F(AgentSchemaTest, MigrationsTableRecordsEveryMigrationWithTheProgramsDownScripts) {
@@ -990,22 +714,7 @@ TEST_F(AgentSchemaTest, MigrationsTableRecordsEveryMigrationWithTheProgramsDownS
     }
   }
 
-  const auto stored = rows("SELECT name, ts, down FROM migrations ORDER BY rowid");
-  ASSERT_EQ(stored.size(), kMigrationNames.size());
-  const std::regex tsForm(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}(\.\d+)?)");
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    SCOPED_TRACE(kMigrationNames[i]);
-    EXPECT_EQ(text(stored[i][0]), kMigrationNames[i]);  // inserted oldest first
-    const std::string ts = text(stored[i][1]);
-    EXPECT_TRUE(std::regex_match(ts, tsForm)) << ts;
-    EXPECT_GE(ts.substr(0, 19), startedAt_);
-    EXPECT_LE(ts.substr(0, 19), finishedAt_);
-    if (i < kWithoutDown) {
-      EXPECT_TRUE(std::holds_alternative<DB::SQLNull>(stored[i][2]));
-    } else {
-      EXPECT_EQ(optText(stored[i][2]), app[i].down);
-    }
-  }
+  expectMigrationsRecorded(*store_, kMigrationNames, app, kWithoutDown, startedAt_, finishedAt_);
   std::vector<Migration> readBack;
   for (const Migration& m : app) readBack.push_back(Migration{m.name, "", m.down});
   EXPECT_EQ(Common::withConnectionPriority(*store_, false,

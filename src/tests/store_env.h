@@ -116,9 +116,11 @@ std::future<T> start(net::awaitable<T> call) {
   return result;
 }
 
+// Waits for an answer the store must give; the limit only turns a hang into
+// a failure, so it is generous enough for a loaded machine and a sanitizer build.
 template <class T>
 T wait(std::future<T> result) {
-  if (result.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the store did not answer");
+  if (result.wait_for(60s) != std::future_status::ready) throw std::runtime_error("the store did not answer");
   return result.get();
 }
 
