@@ -67,8 +67,7 @@ BENCHMARK(BM_ChatStore_OpenExisting)->Unit(benchmark::kMillisecond);
 // The raw side: open, the settings, and one read of the schema.
 void BM_ChatStore_OpenExisting_Raw(benchmark::State& state) {
   const std::string& path = migratedFile();
-  const std::string settings(S::kConnectionSettings.substr(0, S::kConnectionSettings.size() -
-                                                                  S::kAutoVacuumSetting.size()));
+  const std::string settings(S::kSettingsBeforeAutoVacuum);
   for (auto _ : state) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {

@@ -149,8 +149,7 @@ sqlite3* rawOpen(const std::string& path) {
   sqlite3_busy_timeout(db, 100);
   // The settings as the store applies them: full auto-vacuum only when the
   // file does not have it yet.
-  const std::string settings(
-      S::kConnectionSettings.substr(0, S::kConnectionSettings.size() - S::kAutoVacuumSetting.size()));
+  const std::string settings(S::kSettingsBeforeAutoVacuum);
   if (sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
   sqlite3_stmt* mode = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA auto_vacuum;", -1, &mode, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));

@@ -54,8 +54,7 @@ DB::Connection openConnection(const std::string& path, const std::vector<SQLiteF
   if (!opened) throw DB::SQLError(std::move(opened).error(), "open");
   // From here on a failure closes the handle as `db` goes out of scope.
   kit::sql::Database db = std::move(opened).value();
-  const std::string_view settings = kConnectionSettings.substr(0, kConnectionSettings.size() - kAutoVacuumSetting.size());
-  if (auto r = db.exec_script(settings); !r) throw DB::SQLError(std::move(r).error(), "exec");
+  if (auto r = db.exec_script(kSettingsBeforeAutoVacuum); !r) throw DB::SQLError(std::move(r).error(), "exec");
   if (!hasFullAutoVacuum(db)) {
     if (auto r = db.exec_script(kAutoVacuumSetting); !r) throw DB::SQLError(std::move(r).error(), "exec");
   }

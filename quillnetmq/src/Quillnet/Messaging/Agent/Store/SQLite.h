@@ -37,6 +37,9 @@ inline constexpr std::string_view kConnectionSettings =
     "PRAGMA auto_vacuum = FULL;\n";
 inline constexpr std::string_view kAutoVacuumSetting = "PRAGMA auto_vacuum = FULL;\n";
 static_assert(kConnectionSettings.ends_with(kAutoVacuumSetting));
+// The settings run on every connection: all but the auto-vacuum statement.
+inline constexpr std::string_view kSettingsBeforeAutoVacuum =
+    kConnectionSettings.substr(0, kConnectionSettings.size() - kAutoVacuumSetting.size());
 
 // The message of a refused key; it never shows the key.
 inline constexpr std::string_view kKeyNotUtf8 = "database key is not valid UTF-8";
